@@ -1,0 +1,328 @@
+// mailbox.cpp: the message list of one account and its state machine.
+//
+// Lookups by id go through a hash index so that a check of a large mailbox
+// stays linear. The index maps an id to the position of its first entry; it is
+// kept up to date on appends and rebuilt lazily after a removal from the middle.
+#include "app/engine/mail_records.h"
+
+#include "common/fixed_text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+struct MailboxIndex {
+    std::unordered_map<std::string, uint32_t> firstByUidl;
+    std::unordered_map<std::string, uint32_t> countByUidl;
+    bool valid = false;
+    std::unordered_set<const MessageEntry*> heldMarks;
+};
+
+namespace {
+
+MessageEntry* EntryAt(const Mailbox* mailbox, uint32_t index)
+{
+    return static_cast<MessageEntry*>(NamedListAt(mailbox->entries, index));
+}
+
+// Rebuilds the id index; false when memory ran out (lookups then scan).
+bool EnsureIndex(Mailbox* mailbox)
+{
+    MailboxIndex* index = mailbox->index;
+    if (index == nullptr)
+        return false;
+    if (index->valid)
+        return true;
+    try {
+        index->firstByUidl.clear();
+        index->countByUidl.clear();
+        uint32_t count = MailboxCount(mailbox);
+        index->firstByUidl.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string uidl = EntryAt(mailbox, i)->Uidl;
+            index->firstByUidl.emplace(uidl, i);
+            ++index->countByUidl[uidl];
+        }
+        index->valid = true;
+    } catch (const std::bad_alloc&) {
+        index->firstByUidl.clear();
+        index->countByUidl.clear();
+        index->valid = false;
+    }
+    return index->valid;
+}
+
+void InvalidateIndex(Mailbox* mailbox)
+{
+    if (mailbox->index != nullptr)
+        mailbox->index->valid = false;
+}
+
+} // namespace
+
+Account* AccountCreate()
+{
+    Account* account = static_cast<Account*>(calloc(1, sizeof(Account)));
+    if (account == nullptr)
+        return nullptr;
+    account->ChkPort = 110;
+    account->ChkTmout = 30;
+    account->SendPort = 25;
+    account->SendTmout = 30;
+    account->ChkTime = 1;
+    account->CheckIt = 1;
+    account->SchedState = SCHED_IDLE;
+    account->CheckResult = RESULT_NONE;
+    return account;
+}
+
+void AccountRelease(Account* account)
+{
+    if (account == nullptr)
+        return;
+    char** texts[] = {&account->FullUserName, &account->Email,     &account->ReplyAdr,
+                      &account->ChkServer,    &account->ChkLogin,  &account->ChkPswd,
+                      &account->SendServer,   &account->SendLogin, &account->SendPswd,
+                      &account->MailClnt,     &account->NewMailSnd, &account->DownloadDir};
+    for (char** text : texts) {
+        free(*text);
+        *text = nullptr;
+    }
+    MailboxDestroy(&account->Mailbox);
+    free(account);
+}
+
+StatusCode MailboxAdd(Mailbox** mailbox, const MessageEntry* entry)
+{
+    if (mailbox == nullptr || entry == nullptr)
+        return ST_BAD_ARGUMENT;
+    bool created = false;
+    if (*mailbox == nullptr) {
+        Mailbox* fresh = static_cast<Mailbox*>(calloc(1, sizeof(Mailbox)));
+        if (fresh == nullptr)
+            return ST_NO_MEMORY;
+        if (NamedListCreate(&fresh->entries, 0, false, nullptr) != ST_OK) {
+            free(fresh);
+            return ST_NO_MEMORY;
+        }
+        fresh->index = new (std::nothrow) MailboxIndex;
+        *mailbox = fresh;
+        created = true;
+    }
+    Mailbox* box = *mailbox;
+
+    MessageEntry* copy = static_cast<MessageEntry*>(malloc(sizeof(MessageEntry)));
+    StatusCode result = copy != nullptr ? ST_OK : ST_NO_MEMORY;
+    if (result == ST_OK) {
+        memcpy(copy, entry, sizeof *copy);
+        copy->Uidl[sizeof copy->Uidl - 1] = '\0';
+        if (copy->State > MSG_UNCONFIRMED_READ)
+            copy->State = MSG_NEW;
+        result = NamedListAdd(box->entries, nullptr, copy);
+        if (result != ST_OK)
+            free(copy);
+    }
+    if (result != ST_OK) {
+        if (created)
+            MailboxDestroy(mailbox);
+        return result;
+    }
+
+    MailboxIndex* index = box->index;
+    if (index != nullptr && index->valid) {
+        try {
+            index->firstByUidl.emplace(copy->Uidl, box->entries->count - 1);
+            ++index->countByUidl[copy->Uidl];
+        } catch (const std::bad_alloc&) {
+            index->valid = false;
+        }
+    }
+    return ST_OK;
+}
+
+StatusCode MailboxRemoveAt(Mailbox* mailbox, uint32_t index)
+{
+    if (mailbox == nullptr || index >= MailboxCount(mailbox))
+        return ST_BAD_ARGUMENT;
+    if (mailbox->index != nullptr)
+        mailbox->index->heldMarks.erase(EntryAt(mailbox, index));
+    InvalidateIndex(mailbox);
+    return NamedListRemoveAt(mailbox->entries, index);
+}
+
+MessageEntry* MailboxEntryAt(const Mailbox* mailbox, uint32_t index)
+{
+    if (mailbox == nullptr)
+        return nullptr;
+    return EntryAt(mailbox, index);
+}
+
+MessageEntry* MailboxFindByUidl(Mailbox* mailbox, const char* uidl, int32_t* index)
+{
+    if (index != nullptr)
+        *index = -1;
+    if (mailbox == nullptr || uidl == nullptr)
+        return nullptr;
+    if (EnsureIndex(mailbox)) {
+        auto found = mailbox->index->firstByUidl.find(uidl);
+        if (found == mailbox->index->firstByUidl.end())
+            return nullptr;
+        if (index != nullptr)
+            *index = int32_t(found->second);
+        return EntryAt(mailbox, found->second);
+    }
+    uint32_t count = MailboxCount(mailbox);
+    for (uint32_t i = 0; i < count; ++i) {
+        MessageEntry* entry = EntryAt(mailbox, i);
+        if (strcmp(entry->Uidl, uidl) == 0) {
+            if (index != nullptr)
+                *index = int32_t(i);
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t MailboxCountUidl(Mailbox* mailbox, const char* uidl)
+{
+    if (mailbox == nullptr || uidl == nullptr)
+        return 0;
+    if (EnsureIndex(mailbox)) {
+        auto found = mailbox->index->countByUidl.find(uidl);
+        return found == mailbox->index->countByUidl.end() ? 0 : found->second;
+    }
+    uint32_t matches = 0;
+    for (uint32_t i = 0; i < MailboxCount(mailbox); ++i)
+        matches += strcmp(EntryAt(mailbox, i)->Uidl, uidl) == 0;
+    return matches;
+}
+
+MessageEntry* MailboxConfirm(Mailbox* mailbox, MessageEntry* entry)
+{
+    (void)mailbox;
+    if (entry == nullptr)
+        return nullptr;
+    switch (entry->State) {
+    case MSG_NEW:
+    case MSG_UNREAD:
+    case MSG_UNCONFIRMED_READ:
+        entry->State = MSG_READ;
+        break;
+    case MSG_UNCONFIRMED_UNREAD:
+        entry->State = MSG_UNREAD;
+        break;
+    default:
+        break;
+    }
+    return entry;
+}
+
+MessageEntry* MailboxConfirm(Mailbox* mailbox, uint32_t index)
+{
+    return MailboxConfirm(mailbox, MailboxEntryAt(mailbox, index));
+}
+
+void MailboxPrepare(Mailbox* mailbox, bool keepRemoved, bool windowOpen)
+{
+    uint32_t count = MailboxCount(mailbox);
+    for (uint32_t i = 0; i < count; ++i) {
+        MessageEntry* entry = EntryAt(mailbox, i);
+        if (keepRemoved) {
+            if (entry->State == MSG_NEW)
+                entry->State = MSG_UNREAD;
+        } else if (entry->State == MSG_NEW || entry->State == MSG_UNREAD) {
+            entry->State = windowOpen ? MSG_UNCONFIRMED_READ : MSG_UNCONFIRMED_UNREAD;
+        } else if (entry->State == MSG_READ) {
+            entry->State = MSG_UNCONFIRMED_READ;
+        }
+    }
+}
+
+void MailboxRecount(Mailbox* mailbox, StatusCode checkResult)
+{
+    if (mailbox == nullptr)
+        return;
+    MailboxIndex* index = mailbox->index;
+    if (checkResult == ST_OK) {
+        auto drop = [](void* record, void* context) {
+            auto* entry = static_cast<MessageEntry*>(record);
+            auto* held = static_cast<MailboxIndex*>(context);
+            if (entry->State < MSG_DELETE)
+                return false;
+            if (entry->State == MSG_DELETE && held != nullptr && held->heldMarks.count(entry) != 0)
+                return false;
+            return true;
+        };
+        uint32_t before = MailboxCount(mailbox);
+        NamedListRemoveIf(mailbox->entries, drop, index);
+        if (MailboxCount(mailbox) != before)
+            InvalidateIndex(mailbox);
+    }
+    if (index != nullptr)
+        index->heldMarks.clear();
+
+    MailboxCounterSet counters = {0, 0, 0, 0};
+    uint32_t count = MailboxCount(mailbox);
+    for (uint32_t i = 0; i < count; ++i) {
+        const MessageEntry* entry = EntryAt(mailbox, i);
+        if (entry->State == MSG_NEW)
+            ++counters.NewCount;
+        else if (entry->State == MSG_UNREAD)
+            ++counters.UnreadCount;
+        else
+            ++counters.OldCount;
+        counters.TotalSize += entry->Size;
+    }
+    mailbox->counters = counters;
+}
+
+void MailboxMarkAllRead(Mailbox* mailbox)
+{
+    if (mailbox == nullptr)
+        return;
+    MailboxCounterSet counters = {0, 0, 0, 0};
+    uint32_t count = MailboxCount(mailbox);
+    for (uint32_t i = 0; i < count; ++i) {
+        MessageEntry* entry = EntryAt(mailbox, i);
+        if (entry->State <= MSG_READ)
+            entry->State = MSG_READ;
+        else if (entry->State == MSG_UNCONFIRMED_UNREAD)
+            entry->State = MSG_UNCONFIRMED_READ;
+        ++counters.OldCount;
+        counters.TotalSize += entry->Size;
+    }
+    mailbox->counters = counters;
+}
+
+MailboxCounterSet* MailboxCounters(Mailbox* mailbox)
+{
+    return mailbox != nullptr ? &mailbox->counters : nullptr;
+}
+
+uint32_t MailboxCount(const Mailbox* mailbox)
+{
+    return (mailbox != nullptr && mailbox->entries != nullptr) ? mailbox->entries->count : 0;
+}
+
+void MailboxDestroy(Mailbox** mailbox)
+{
+    if (mailbox == nullptr || *mailbox == nullptr)
+        return;
+    NamedListDestroy(&(*mailbox)->entries);
+    delete (*mailbox)->index;
+    free(*mailbox);
+    *mailbox = nullptr;
+}
+
+void MailboxHoldMark(Mailbox* mailbox, const MessageEntry* entry)
+{
+    if (mailbox == nullptr || mailbox->index == nullptr || entry == nullptr)
+        return;
+    try {
+        mailbox->index->heldMarks.insert(entry);
+    } catch (const std::bad_alloc&) {
+    }
+}

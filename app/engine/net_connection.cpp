@@ -1,0 +1,387 @@
+// net_connection.cpp: Winsock connections, SOCKS negotiation and receiving.
+#include "app/engine/net_connection.h"
+
+#include "app/resources/ids_engine.h"
+#include "common/resource_text.h"
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::mutex g_startupLock;
+int g_startupCount = 0;
+
+constexpr uint32_t kProxyReplyTimeout = 30;
+
+void Report(NetProgressFn progress, intptr_t context, unsigned textId)
+{
+    if (progress == nullptr)
+        return;
+    char text[128];
+    if (LoadResourceText(textId, text, sizeof text) > 0)
+        progress(text, context);
+}
+
+// The IPv4 address of host: a dotted address as it is, else the first address
+// the name lookup gives.
+int ResolveHost(const char* host, in_addr* address)
+{
+    if (host == nullptr || host[0] == '\0')
+        return WSAHOST_NOT_FOUND;
+    unsigned long dotted = inet_addr(host);
+    if (dotted != INADDR_NONE) {
+        address->s_addr = dotted;
+        return 0;
+    }
+    hostent* entry = gethostbyname(host);
+    if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr)
+        return WSAGetLastError() != 0 ? WSAGetLastError() : WSAHOST_NOT_FOUND;
+    memcpy(&address->s_addr, entry->h_addr_list[0], sizeof address->s_addr);
+    return 0;
+}
+
+// Waits for the proxy's reply for up to 30 seconds and receives what is there.
+int ReceiveSome(SOCKET sock, uint8_t* data, uint32_t room, uint32_t* got)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(sock, &readable);
+    timeval wait = {long(kProxyReplyTimeout), 0};
+    int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready == SOCKET_ERROR)
+        return WSAGetLastError();
+    if (ready == 0)
+        return WSAETIMEDOUT;
+    int count = recv(sock, reinterpret_cast<char*>(data), int(room), 0);
+    if (count == 0)
+        return WSAECONNRESET;
+    if (count == SOCKET_ERROR)
+        return WSAGetLastError();
+    *got = uint32_t(count);
+    return 0;
+}
+
+// Reads exactly length bytes of a proxy reply, so that nothing of the server's
+// greeting that follows it is taken. 10054 when the proxy closes early.
+int ReceiveExactly(SOCKET sock, uint8_t* data, uint32_t length)
+{
+    uint32_t have = 0;
+    while (have < length) {
+        uint32_t got = 0;
+        int error = ReceiveSome(sock, data + have, length - have, &got);
+        if (error != 0)
+            return error;
+        have += got;
+    }
+    return 0;
+}
+
+int SendAll(SOCKET sock, const void* data, uint32_t length)
+{
+    int sent = send(sock, static_cast<const char*>(data), int(length), 0);
+    if (sent == SOCKET_ERROR || uint32_t(sent) != length) {
+        int error = WSAGetLastError();
+        return error != 0 ? error : WSAECONNABORTED;
+    }
+    return 0;
+}
+
+int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
+{
+    static const uint8_t kGreeting[3] = {5, 1, 0};
+    int error = SendAll(sock, kGreeting, sizeof kGreeting);
+    if (error != 0)
+        return error;
+    // The method reply is exactly two bytes; a proxy that sends more, or
+    // refuses every method (FF), is not usable. Nothing else can follow it yet.
+    uint8_t method[16];
+    uint32_t have = 0;
+    while (have < 2) {
+        uint32_t got = 0;
+        error = ReceiveSome(sock, method + have, sizeof method - have, &got);
+        if (error != 0)
+            return error;
+        have += got;
+    }
+    if (have != 2 || method[1] == 0xFF)
+        return WSAEPROTONOSUPPORT;
+
+    size_t nameLength = strlen(host);
+    uint8_t request[4 + 1 + 255 + 2];
+    request[0] = 5;
+    request[1] = 1;
+    request[2] = 0;
+    request[3] = 3;
+    request[4] = uint8_t(nameLength);
+    memcpy(request + 5, host, nameLength);
+    request[5 + nameLength] = uint8_t(port >> 8);
+    request[6 + nameLength] = uint8_t(port & 0xFF);
+    error = SendAll(sock, request, uint32_t(nameLength + 7));
+    if (error != 0)
+        return error;
+
+    // Version and reply code first, so that a refusal is seen at once; then
+    // reserved, address type, the bound address (as long as the type says)
+    // and the port, read exactly so that the server's greeting stays unread.
+    uint8_t reply[4 + 1 + 255 + 2];
+    error = ReceiveExactly(sock, reply, 2);
+    if (error == WSAECONNRESET)
+        return WSAEINVAL;
+    if (error != 0)
+        return error;
+    if (reply[1] != 0)
+        return WSAEINVAL;
+    error = ReceiveExactly(sock, reply + 2, 2);
+    if (error != 0)
+        return error;
+    uint32_t rest = 0;
+    switch (reply[3]) {
+    case 1:
+        rest = 4 + 2;
+        break;
+    case 4:
+        rest = 16 + 2;
+        break;
+    case 3:
+        error = ReceiveExactly(sock, reply + 4, 1);
+        if (error != 0)
+            return error;
+        rest = uint32_t(reply[4]) + 2;
+        break;
+    default:
+        return WSAEINVAL;
+    }
+    return ReceiveExactly(sock, reply + 5, rest);
+}
+
+int NegotiateSocks4(SOCKET sock, const char* host, uint16_t port)
+{
+    in_addr address;
+    int error = ResolveHost(host, &address);
+    if (error != 0)
+        return error;
+    uint8_t request[9];
+    request[0] = 4;
+    request[1] = 1;
+    request[2] = uint8_t(port >> 8);
+    request[3] = uint8_t(port & 0xFF);
+    memcpy(request + 4, &address.s_addr, 4);
+    request[8] = 0;
+    error = SendAll(sock, request, sizeof request);
+    if (error != 0)
+        return error;
+    // Eight bytes: version, code, port, address. The code is looked at as soon
+    // as it is there, so that a refusal does not wait for the rest.
+    uint8_t reply[8];
+    error = ReceiveExactly(sock, reply, 2);
+    if (error == WSAECONNRESET)
+        return WSAEINVAL;
+    if (error != 0)
+        return error;
+    if (reply[1] != 0x5A)
+        return WSAEINVAL;
+    return ReceiveExactly(sock, reply + 2, 6);
+}
+
+int Fail(NetSocket* sock, int error)
+{
+    NetClose(sock);
+    return error;
+}
+
+} // namespace
+
+int NetStartup()
+{
+    std::lock_guard<std::mutex> hold(g_startupLock);
+    if (g_startupCount < 1) {
+        WSADATA data;
+        int error = WSAStartup(MAKEWORD(1, 1), &data);
+        if (error != 0)
+            return error;
+    }
+    ++g_startupCount;
+    return 0;
+}
+
+int NetCleanup()
+{
+    std::lock_guard<std::mutex> hold(g_startupLock);
+    if (g_startupCount < 1)
+        return WSAENOTCONN;
+    if (g_startupCount == 1)
+        WSACleanup();
+    --g_startupCount;
+    return 0;
+}
+
+int NetConnect(NetSocket* sock, const char* host, uint16_t port, const char* proxyHost,
+               uint32_t proxyParam, NetProgressFn progress, intptr_t context)
+{
+    if (sock == nullptr)
+        return WSAEINVAL;
+    *sock = kNoSocket;
+    bool useProxy = proxyHost != nullptr && proxyHost[0] != '\0';
+    bool socks5 = useProxy && (proxyParam >> 24) == 5;
+    if (host == nullptr)
+        host = "";
+    // The SOCKS 5 request carries the name in one length byte.
+    if (socks5 && strlen(host) > 255)
+        return WSAENAMETOOLONG;
+
+    Report(progress, context, IDS_NET_INITIALIZING);
+    SOCKET created = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (created == INVALID_SOCKET)
+        return WSAGetLastError();
+    __atomic_store_n(sock, NetSocket(created), __ATOMIC_SEQ_CST);
+
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = 0;
+    if (bind(created, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR)
+        return Fail(sock, WSAGetLastError());
+
+    Report(progress, context, IDS_NET_FINDING_HOST);
+    sockaddr_in remote = {};
+    remote.sin_family = AF_INET;
+    int error = ResolveHost(useProxy ? proxyHost : host, &remote.sin_addr);
+    if (error != 0)
+        return Fail(sock, error);
+    remote.sin_port = htons(useProxy ? uint16_t(proxyParam & 0xFFFF) : port);
+
+    Report(progress, context, IDS_NET_CONNECTING);
+    if (connect(created, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR)
+        return Fail(sock, WSAGetLastError());
+
+    if (useProxy) {
+        error = socks5 ? NegotiateSocks5(created, host, port) : NegotiateSocks4(created, host, port);
+        if (error != 0)
+            return Fail(sock, error);
+    }
+    Report(progress, context, IDS_NET_CONNECTED);
+    return 0;
+}
+
+int NetSend(NetSocket sock, const void* data, uint32_t length)
+{
+    if (sock == kNoSocket)
+        return WSAENOTCONN;
+    return SendAll(SOCKET(sock), data, length);
+}
+
+int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset)
+{
+    if (*capacity > offset && *buffer != nullptr)
+        return 0;
+    // Grow geometrically so that a large reply costs linear time in all.
+    uint64_t grown = uint64_t(*capacity) + 4096;
+    if (grown <= uint64_t(offset) * 2)
+        grown = uint64_t(offset) * 2;
+    if (grown <= offset)
+        grown = uint64_t(offset) + 4096;
+    if (grown > 0x7FFFFFF0u)
+        return WSAENOBUFS;
+    char* larger = static_cast<char*>(realloc(*buffer, size_t(grown) + 1));
+    if (larger == nullptr)
+        return WSAENOBUFS;
+    *buffer = larger;
+    *capacity = uint32_t(grown);
+    return 0;
+}
+
+int NetReceiveOnce(NetSocket sock, char** buffer, uint32_t* capacity, uint32_t offset,
+                   uint32_t* received, uint32_t timeoutSeconds)
+{
+    if (buffer == nullptr || capacity == nullptr)
+        return WSAEINVAL;
+    if (received != nullptr)
+        *received = 0;
+    if (sock == kNoSocket)
+        return WSAENOTCONN;
+    for (;;) {
+        int error = NetGrowBuffer(buffer, capacity, offset);
+        if (error != 0)
+            return error;
+
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(SOCKET(sock), &readable);
+        timeval wait = {long(timeoutSeconds), 0};
+        int ready = select(0, &readable, nullptr, nullptr, &wait);
+        if (ready == SOCKET_ERROR)
+            return WSAGetLastError();
+        if (ready == 0)
+            return WSAETIMEDOUT;
+
+        uint32_t room = *capacity - offset;
+        if (room > 0x40000000u)
+            room = 0x40000000u;
+        int got = recv(SOCKET(sock), *buffer + offset, int(room), 0);
+        if (got > 0) {
+            if (received != nullptr)
+                *received = uint32_t(got);
+            return 0;
+        }
+        if (got == 0)
+            return WSAECONNRESET;
+        error = WSAGetLastError();
+        if (error != WSAEMSGSIZE)
+            return error;
+        // The datagram-style "message too long": make room and wait again.
+        error = NetGrowBuffer(buffer, capacity, *capacity);
+        if (error != 0)
+            return error;
+    }
+}
+
+int NetClose(NetSocket* sock)
+{
+    if (sock == nullptr)
+        return 0;
+    NetSocket held = __atomic_exchange_n(sock, kNoSocket, __ATOMIC_SEQ_CST);
+    if (held != kNoSocket) {
+        // Shutting down first wakes a select or recv that another thread is
+        // blocked in, under Wine as on Windows.
+        shutdown(SOCKET(held), SD_BOTH);
+        closesocket(SOCKET(held));
+    }
+    return 0;
+}
+
+const char* SocketErrorText(int error)
+{
+    static const int kNumbers[] = {
+        10004, 10009, 10013, 10014, 10022, 10024, 10035, 10036, 10037, 10038, 10039, 10040,
+        10041, 10042, 10043, 10044, 10045, 10046, 10047, 10048, 10049, 10050, 10051, 10052,
+        10053, 10054, 10055, 10056, 10057, 10058, 10059, 10060, 10061, 10062, 10063, 10064,
+        10065, 10066, 10067, 10068, 10069, 10070, 10071, 10101, 11001, 11002, 11004,
+    };
+    constexpr size_t kCount = sizeof kNumbers / sizeof kNumbers[0];
+    static_assert(kCount == 47, "the socket error table has 47 entries");
+    // Loaded once; the texts then stay for the life of the program and may be
+    // read from any thread.
+    static std::string texts[kCount];
+    static std::string unknown;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        char text[160];
+        for (size_t i = 0; i < kCount; ++i) {
+            LoadResourceText(IDS_SOCKET_ERROR_BASE + unsigned(kNumbers[i] - 10000), text, sizeof text);
+            texts[i] = text;
+        }
+        LoadResourceText(IDS_SOCKET_ERROR_UNKNOWN, text, sizeof text);
+        unknown = text;
+    });
+    for (size_t i = 0; i < kCount; ++i)
+        if (kNumbers[i] == error)
+            return texts[i].c_str();
+    return unknown.c_str();
+}

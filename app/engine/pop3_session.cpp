@@ -1,0 +1,681 @@
+// pop3_session.cpp: one POP3 session (RFC 1939) against an account's server.
+//
+// A check logs in (APOP or USER/PASS), lists the server's messages with UIDL
+// (or LIST and the Message-ID headers when the server has no UIDL), reconciles
+// the listing with the account's mailbox, deletes the messages the user marked
+// and builds an entry for every message it has not seen before, after asking
+// the filter what to do with it. A retrieval fetches one message by its id.
+//
+// Replies are read into two reusable buffers: the command buffer holds the
+// listing while the walk over it uses the message buffer for everything else.
+#include "app/engine/pop3_session.h"
+
+#include "app/engine/net_connection.h"
+#include "app/engine/session_seams.h"
+#include "app/resources/ids_engine.h"
+#include "common/fixed_text.h"
+#include "common/header_field.h"
+#include "common/md5.h"
+#include "common/resource_text.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kKeepMessageBuffer = 65536;
+constexpr size_t kCommandLine = 260;    // command, blank, argument, CR LF, NUL
+constexpr size_t kMaxMessageNumber = 99;
+
+// Setting numbers the session reads.
+constexpr int kSettingProxyServer = 3;
+constexpr int kSettingProxyParam = 4;
+constexpr int kSettingLinesToDownload = 18;
+
+NetSocket g_socket = kNoSocket;
+char* g_commandBuffer = nullptr;
+uint32_t g_commandCapacity = 0;
+char* g_messageBuffer = nullptr;
+uint32_t g_messageCapacity = 0;
+std::string g_headerCopy;
+
+std::atomic<StatusCode> g_status{ST_OK};
+char g_statusText[96];
+uint32_t g_timeout = 30;
+
+bool IsAbort(StatusCode code) { return code == ST_CANCELLED || code == ST_SKIPPED; }
+
+std::string Text(unsigned id)
+{
+    char text[256];
+    LoadResourceText(id, text, sizeof text);
+    return text;
+}
+
+void Report(SessionProgressFn progress, unsigned id)
+{
+    if (progress == nullptr)
+        return;
+    std::string text = Text(id);
+    if (!text.empty())
+        progress(text.c_str(), 0);
+}
+
+void ReportCount(SessionProgressFn progress, unsigned id, uint32_t i, uint32_t count)
+{
+    if (progress == nullptr)
+        return;
+    std::string format = Text(id);
+    if (format.empty())
+        return;
+    char text[256];
+    snprintf(text, sizeof text, format.c_str(), int(i), int(count));
+    progress(text, 0);
+}
+
+void SetStatusText(const char* text)
+{
+    CopyText(g_statusText, sizeof g_statusText, text);
+    // A server's text may end in its line break; the status shows one line.
+    size_t length = strlen(g_statusText);
+    while (length > 0 && (g_statusText[length - 1] == '\r' || g_statusText[length - 1] == '\n'))
+        g_statusText[--length] = '\0';
+}
+
+// Closes the connection without QUIT (so the server carries out no DELE) and
+// records the failure, unless the user has already cancelled or skipped.
+StatusCode RecordFailure(StatusCode code, const char* text)
+{
+    NetClose(&g_socket);
+    StatusCode current = g_status.load();
+    for (;;) {
+        if (IsAbort(current)) {
+            SetStatusText(Text(IDS_STATUS_CANCELED).c_str());
+            return current;
+        }
+        if (g_status.compare_exchange_weak(current, code))
+            break;
+    }
+    if (text != nullptr)
+        SetStatusText(text);
+    else if (code == ST_NO_MEMORY)
+        SetStatusText(Text(IDS_STATUS_NO_MEMORY).c_str());
+    else if (IsAbort(code))
+        SetStatusText(Text(IDS_STATUS_CANCELED).c_str());
+    else
+        SetStatusText(Text(IDS_STATUS_UNKNOWN_ERROR).c_str());
+    return code;
+}
+
+StatusCode RecordSocketFailure(int error)
+{
+    return RecordFailure(ST_SERVER_ERROR, SocketErrorText(error));
+}
+
+bool EndsWith(const char* data, uint32_t length, const char* marker)
+{
+    size_t markerLength = strlen(marker);
+    return length >= markerLength && memcmp(data + length - markerLength, marker, markerLength) == 0;
+}
+
+// Receives a reply into buffer from its start until it ends with the end
+// marker: CR LF for a single-line reply or one that starts with "-", CR LF "."
+// CR LF for a multi-line one. The data is then terminated.
+int ReadReply(char** buffer, uint32_t* capacity, bool multiLine, uint32_t* length)
+{
+    uint32_t offset = 0;
+    for (;;) {
+        uint32_t got = 0;
+        NetSocket sock = __atomic_load_n(&g_socket, __ATOMIC_SEQ_CST);
+        int error = NetReceiveOnce(sock, buffer, capacity, offset, &got, g_timeout);
+        if (error != 0)
+            return error;
+        offset += got;
+        bool single = !multiLine || (*buffer)[0] == '-';
+        if (EndsWith(*buffer, offset, single ? "\r\n" : "\r\n.\r\n"))
+            break;
+    }
+    (*buffer)[offset] = '\0';
+    *length = offset;
+    return 0;
+}
+
+// The text of a reply after "+OK" or "-ERR" and one character.
+const char* ReplyText(const char* reply, uint32_t length, uint32_t skip)
+{
+    return reply + (length < skip ? length : skip);
+}
+
+struct Buffer {
+    char** data;
+    uint32_t* capacity;
+};
+
+Buffer CommandBuffer() { return {&g_commandBuffer, &g_commandCapacity}; }
+Buffer MessageBuffer() { return {&g_messageBuffer, &g_messageCapacity}; }
+
+// Sends one command and reads its reply into buffer. On "+OK", *text points
+// at the reply's text. A refusal is recorded (cut at its first line break)
+// when fatal, else ST_SERVER_REFUSED is returned and nothing recorded.
+StatusCode Command(const char* command, const char* argument, bool multiLine, bool fatal,
+                   Buffer buffer, const char** text = nullptr)
+{
+    char line[kCommandLine];
+    int length = (argument != nullptr && argument[0] != '\0')
+                     ? snprintf(line, sizeof line, "%s %s\r\n", command, argument)
+                     : snprintf(line, sizeof line, "%s\r\n", command);
+    if (length < 0 || size_t(length) >= sizeof line)
+        return RecordFailure(ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_TOO_LONG).c_str());
+
+    int error = NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), line, uint32_t(length));
+    uint32_t replyLength = 0;
+    if (error == 0)
+        error = ReadReply(buffer.data, buffer.capacity, multiLine, &replyLength);
+    if (error != 0)
+        return RecordSocketFailure(error);
+
+    const char* reply = *buffer.data;
+    if (strncmp(reply, "+OK", 3) == 0) {
+        if (text != nullptr)
+            *text = ReplyText(reply, replyLength, 4);
+        return ST_OK;
+    }
+    if (!fatal)
+        return ST_SERVER_REFUSED;
+    std::string refusal = strncmp(reply, "-ERR", 4) == 0 ? std::string(ReplyText(reply, replyLength, 5))
+                                                         : Text(IDS_STATUS_UNKNOWN_POP3);
+    size_t lf = refusal.find('\n');
+    if (lf != std::string::npos)
+        refusal.resize(lf);
+    return RecordFailure(ST_SERVER_ERROR, refusal.c_str());
+}
+
+bool HasLineBreak(const char* text)
+{
+    return text != nullptr && strpbrk(text, "\r\n") != nullptr;
+}
+
+size_t Length(const char* text) { return text != nullptr ? strlen(text) : 0; }
+
+// Everything one session keeps while it walks the listing.
+struct Walk {
+    CheckRequest* request;
+    Account* account;
+    SessionProgressFn progress;
+    const SessionSeams* seams;
+    uint32_t linesToDownload;
+    bool hasUidl;
+    // Without UIDL, ids come from Message-ID headers and may repeat: marked
+    // entries are deleted only after the walk, and only when their id names
+    // exactly one message on the server and one entry in the mailbox.
+    std::unordered_map<std::string, uint32_t> serverIdCount;
+    struct PendingDelete {
+        std::string number;
+        std::string id;
+        const MessageEntry* entry;
+    };
+    std::vector<PendingDelete> pendingDeletes;
+    bool marksKept = false;
+};
+
+StatusCode Login(Walk& walk, const char* greeting)
+{
+    Account* account = walk.account;
+    Report(walk.progress, IDS_POP3_AUTHORIZING);
+
+    // The greeting lives in the command buffer, which the login reuses.
+    std::string timestamp;
+    const char* open = strchr(greeting, '<');
+    if (account->ChkSecured && open != nullptr) {
+        const char* close = strchr(open, '>');
+        if (close != nullptr)
+            timestamp.assign(open, size_t(close - open + 1));
+    }
+
+    char* password = nullptr;
+    bool ownPassword = false;
+    uint32_t type = account->ChkPswdType;
+    if (type == 0 || (type == 1 && account->ChkPswd != nullptr)) {
+        password = account->ChkPswd;
+    } else if (type == 1 || type == 2) {
+        char* answer = nullptr;
+        StatusCode asked = walk.seams->askPassword(account, &answer);
+        if (asked != ST_OK) {
+            free(answer);
+            if (asked == ST_NOT_READY)
+                return RecordFailure(ST_NOT_READY, Text(IDS_STATUS_NO_PASSWORD).c_str());
+            return RecordFailure(asked, nullptr);
+        }
+        if (type == 1) {
+            free(account->ChkPswd);
+            account->ChkPswd = answer;
+            password = answer;
+        } else {
+            password = answer;
+            ownPassword = true;
+        }
+    }
+    auto discard = [&]() {
+        if (ownPassword)
+            free(password);
+        password = nullptr;
+        ownPassword = false;
+    };
+
+    // A line break would end the command early and let the rest of the value
+    // run as commands of its own; a value too long for a command line would be
+    // cut. Both are refused before anything of the login is sent.
+    const char* login = account->ChkLogin != nullptr ? account->ChkLogin : "";
+    size_t loginRoom = timestamp.empty() ? kCommandLine - 8 : kCommandLine - 8 - 33;
+    StatusCode result = ST_OK;
+    if (HasLineBreak(login) || HasLineBreak(password))
+        result = RecordFailure(ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_LINE_BREAK).c_str());
+    else if (Length(login) > loginRoom || Length(password) > kCommandLine - 8)
+        result = RecordFailure(ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_TOO_LONG).c_str());
+
+    if (result == ST_OK && !timestamp.empty()) {
+        Md5Context context;
+        uint8_t digest[16];
+        char hex[33];
+        Md5Init(&context);
+        Md5Update(&context, timestamp.data(), timestamp.size());
+        Md5Update(&context, password != nullptr ? password : "", Length(password));
+        Md5Final(&context, digest);
+        Md5ToHex(digest, hex);
+        std::string argument = std::string(login) + " " + hex;
+        result = Command("APOP", argument.c_str(), false, true, CommandBuffer());
+    } else if (result == ST_OK) {
+        result = Command("USER", login, false, true, CommandBuffer());
+        if (result == ST_OK)
+            result = Command("PASS", password, false, true, CommandBuffer());
+    }
+
+    if (result != ST_OK) {
+        if ((type == 1 || type == 2) && password != nullptr) {
+            if (password == account->ChkPswd)
+                password = nullptr;
+            free(account->ChkPswd);
+            account->ChkPswd = nullptr;
+        }
+        discard();
+        return result;
+    }
+    if (type == 2)
+        discard();
+    return ST_OK;
+}
+
+// Reads the size out of a LIST reply's text ("2 5120").
+void FillSize(MessageEntry* entry, const char* text)
+{
+    entry->SizeText[0] = '\0';
+    entry->Size = 0;
+    const char* blank = strchr(text, ' ');
+    if (blank == nullptr)
+        return;
+    const char* digits = blank + 1;
+    size_t n = 0;
+    uint64_t size = 0;
+    while (n < sizeof entry->SizeText - 1 && digits[n] >= '0' && digits[n] <= '9') {
+        size = size * 10 + uint64_t(digits[n] - '0');
+        if (size > UINT32_MAX)
+            size = UINT32_MAX;
+        ++n;
+    }
+    CopyTextN(entry->SizeText, sizeof entry->SizeText, digits, n);
+    entry->Size = uint32_t(size);
+    if (entry->Size != 0)
+        snprintf(entry->SizeText, sizeof entry->SizeText, "%.1fKB", entry->Size / 1024.0);
+}
+
+bool SaveFailed(StatusCode saved)
+{
+    return saved == 1 || saved == ST_SERVER_ERROR || saved == ST_FILE_ERROR;
+}
+
+// A message the mailbox does not know yet: ask the filter, act, list it.
+StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number, const char* id)
+{
+    Account* account = walk.account;
+    ReportCount(walk.progress, IDS_POP3_RETRIEVE_MESSAGE, i, count);
+    std::string topArgument = std::string(number) + " 0";
+    if (walk.hasUidl) {
+        StatusCode result = Command("TOP", topArgument.c_str(), true, true, MessageBuffer());
+        if (result != ST_OK)
+            return result;
+    }
+    const char* header = ReplyText(g_messageBuffer, uint32_t(strlen(g_messageBuffer)), 4);
+
+    uint32_t action = walk.seams->filterAction(account->FilterContext, header);
+    if (action & FILTER_RETURN)
+        walk.seams->returnUserUnknown(account, header);
+    if (action & FILTER_SAVE)
+        action |= FILTER_RETRIEVE;
+
+    bool retrieved = false;
+    const char* messageText = header;
+    if (action & (FILTER_RETRIEVE | FILTER_RETRIEVE_TOP)) {
+        // The retrieval reuses the message buffer, which may move: keep the
+        // header text, which the entry is built from, in a copy of its own.
+        g_headerCopy.assign(header);
+        header = g_headerCopy.c_str();
+        StatusCode result;
+        if (action & FILTER_RETRIEVE_TOP) {
+            std::string argument = std::string(number) + " " + std::to_string(walk.linesToDownload);
+            result = Command("TOP", argument.c_str(), true, true, MessageBuffer());
+        } else {
+            result = Command("RETR", number, true, true, MessageBuffer());
+        }
+        if (result != ST_OK)
+            return result;
+        bool save = !(action & FILTER_DELETE) || (action & FILTER_SAVE);
+        if (save) {
+            StatusCode saved = walk.seams->saveMessage(account, id, (action & FILTER_RETRIEVE_TOP) != 0,
+                                                        true, g_messageBuffer);
+            if (SaveFailed(saved)) {
+                if (action & FILTER_SAVE)
+                    return RecordFailure(ST_SERVER_ERROR, Text(IDS_STATUS_FILTER_SAVE_FAILED).c_str());
+            } else if (saved != ST_OK) {
+                return RecordFailure(saved, nullptr);
+            }
+        }
+        retrieved = true;
+        messageText = ReplyText(g_messageBuffer, uint32_t(strlen(g_messageBuffer)), 4);
+    }
+
+    if (action & FILTER_SHOW)
+        walk.seams->showFiltered(account, messageText);
+
+    if (!(action & FILTER_DELETE) || retrieved) {
+        MessageEntry entry = {};
+        CopyText(entry.Uidl, sizeof entry.Uidl, id);
+        walk.seams->headerValue(header, "\nFROM:", entry.From, sizeof entry.From);
+        walk.seams->headerValue(header, "\nREPLY-TO:", entry.ReplyTo, sizeof entry.ReplyTo);
+        walk.seams->headerValue(header, "\nTO:", entry.To, sizeof entry.To);
+        walk.seams->headerValue(header, "\nSUBJECT:", entry.Subject, sizeof entry.Subject);
+        walk.seams->messageDate(header, &entry.Date);
+        const char* listed = nullptr;
+        StatusCode result = Command("LIST", number, false, true, MessageBuffer(), &listed);
+        if (result != ST_OK)
+            return result;
+        FillSize(&entry, listed);
+        entry.State = (action & FILTER_NO_NOTIFY) ? MSG_UNREAD : MSG_NEW;
+        result = MailboxAdd(&account->Mailbox, &entry);
+        if (result != ST_OK)
+            return RecordFailure(result, nullptr);
+    }
+
+    if (action & FILTER_DELETE)
+        return Command("DELE", number, false, true, MessageBuffer());
+    return ST_OK;
+}
+
+StatusCode RetrieveTarget(Walk& walk, const char* number, const char* id)
+{
+    CheckRequest* request = walk.request;
+    Report(walk.progress, IDS_POP3_RETRIEVING);
+    Buffer target = {&request->Buffer, &request->BufferSize};
+    bool top = (request->Flags & REQ_RETRIEVE_TOP) != 0;
+    StatusCode result;
+    if (top) {
+        std::string argument = std::string(number) + " " + std::to_string(request->Lines);
+        result = Command("TOP", argument.c_str(), true, true, target);
+    } else {
+        result = Command("RETR", number, true, true, target);
+    }
+    if (result != ST_OK || (request->Flags & REQ_NO_SAVE))
+        return result;
+    StatusCode saved = walk.seams->saveMessage(walk.account, id, top, false, request->Buffer);
+    if (saved != ST_OK && !SaveFailed(saved))
+        return RecordFailure(saved, nullptr);
+    return ST_OK;
+}
+
+// Deletes the marked entries found during a walk without UIDL, where the id
+// is unambiguous; other marks stay for the user to see.
+StatusCode DeletePending(Walk& walk)
+{
+    Mailbox* mailbox = walk.account->Mailbox;
+    for (const Walk::PendingDelete& pending : walk.pendingDeletes) {
+        bool unique = walk.serverIdCount[pending.id] == 1 &&
+                      MailboxCountUidl(mailbox, pending.id.c_str()) == 1;
+        if (!unique) {
+            MailboxHoldMark(mailbox, pending.entry);
+            walk.marksKept = true;
+            continue;
+        }
+        StatusCode result = Command("DELE", pending.number.c_str(), false, true, MessageBuffer());
+        if (result != ST_OK)
+            return result;
+        int32_t index = -1;
+        MailboxFindByUidl(mailbox, pending.id.c_str(), &index);
+        if (index >= 0)
+            MailboxRemoveAt(mailbox, uint32_t(index));
+    }
+    return ST_OK;
+}
+
+StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
+{
+    bool retrieval = walk.request->Flags != 0;
+    Account* account = walk.account;
+    const char* line = listing;
+    for (uint32_t i = 1; i <= count; ++i) {
+        // The listing ends at its terminating "." line or at anything that is
+        // not a message number.
+        if (*line < '0' || *line > '9')
+            break;
+        ReportCount(walk.progress, IDS_POP3_PROCESS_MESSAGE, i, count);
+
+        const char* lineEnd = strchr(line, '\n');
+        if (lineEnd == nullptr)
+            lineEnd = line + strlen(line);
+        const char* blank = static_cast<const char*>(memchr(line, ' ', size_t(lineEnd - line)));
+        size_t numberLength = blank != nullptr ? size_t(blank - line) : 0;
+        bool digits = numberLength > 0 && numberLength <= kMaxMessageNumber;
+        for (size_t k = 0; digits && k < numberLength; ++k)
+            digits = line[k] >= '0' && line[k] <= '9';
+        if (!digits)
+            return RecordFailure(ST_SERVER_ERROR, Text(IDS_STATUS_BAD_LISTING).c_str());
+        std::string number(line, numberLength);
+
+        char id[129];
+        if (walk.hasUidl) {
+            const char* idEnd = lineEnd;
+            if (idEnd > blank + 1 && idEnd[-1] == '\r')
+                --idEnd;
+            CopyTextN(id, sizeof id, blank + 1, size_t(idEnd - (blank + 1)));
+        } else {
+            std::string argument = number + " 0";
+            StatusCode result = Command("TOP", argument.c_str(), true, true, MessageBuffer());
+            if (result != ST_OK)
+                return result;
+            char* messageId = GetUnfoldedHeader(g_messageBuffer, "\nMESSAGE-ID:");
+            if (messageId != nullptr)
+                CopyText(id, 128, messageId);
+            else
+                CopyText(id, sizeof id, " ");
+            free(messageId);
+            ++walk.serverIdCount[id];
+        }
+
+        if (retrieval) {
+            if (strncmp(id, walk.request->TargetUidl != nullptr ? walk.request->TargetUidl : "", 128) == 0)
+                return RetrieveTarget(walk, number.c_str(), id);
+        } else {
+            int32_t index = -1;
+            MessageEntry* known = MailboxFindByUidl(account->Mailbox, id, &index);
+            if (known != nullptr && known->State == MSG_DELETE) {
+                if (walk.hasUidl) {
+                    StatusCode result = Command("DELE", number.c_str(), false, true, MessageBuffer());
+                    if (result != ST_OK)
+                        return result;
+                    MailboxRemoveAt(account->Mailbox, uint32_t(index));
+                } else {
+                    walk.pendingDeletes.push_back({number, id, known});
+                }
+            } else if (known != nullptr) {
+                if (!account->DontCleanOldMsgs)
+                    MailboxConfirm(account->Mailbox, known);
+            } else {
+                StatusCode result = NewMessage(walk, i, count, number.c_str(), id);
+                if (result != ST_OK)
+                    return result;
+            }
+        }
+
+        const char* next = strchr(line, '\n');
+        if (next == nullptr)
+            break;
+        line = next + 1;
+    }
+    if (!retrieval && !walk.pendingDeletes.empty())
+        return DeletePending(walk);
+    return ST_OK;
+}
+
+StatusCode RunSession(Walk& walk)
+{
+    Account* account = walk.account;
+    const SessionSeams* seams = walk.seams;
+
+    intptr_t proxyServer = 0;
+    intptr_t proxyParam = 0x05000438;
+    if (seams->getSetting(kSettingProxyServer, &proxyServer) != ST_OK)
+        proxyServer = 0;
+    if (seams->getSetting(kSettingProxyParam, &proxyParam) != ST_OK)
+        proxyParam = 0x05000438;
+
+    int error = NetConnect(&g_socket, account->ChkServer, uint16_t(account->ChkPort),
+                           reinterpret_cast<const char*>(proxyServer), uint32_t(proxyParam),
+                           walk.progress, 0);
+    uint32_t length = 0;
+    if (error == 0)
+        error = ReadReply(&g_commandBuffer, &g_commandCapacity, false, &length);
+    if (error != 0)
+        return RecordFailure(error == 10060 ? ST_TIMEOUT : ST_SERVER_ERROR, SocketErrorText(error));
+
+    if (strncmp(g_commandBuffer, "+OK", 3) != 0) {
+        std::string text = strncmp(g_commandBuffer, "-ERR", 4) == 0
+                               ? std::string(ReplyText(g_commandBuffer, length, 5))
+                               : Text(IDS_STATUS_UNKNOWN_POP3);
+        return RecordFailure(ST_SERVER_ERROR, text.c_str());
+    }
+    std::string greeting = ReplyText(g_commandBuffer, length, 4);
+    StatusCode result = Login(walk, greeting.c_str());
+    if (result != ST_OK)
+        return result;
+
+    Report(walk.progress, IDS_POP3_CHECKING);
+    const char* text = nullptr;
+    result = Command("STAT", nullptr, false, true, CommandBuffer(), &text);
+    if (result != ST_OK)
+        return result;
+    uint64_t count = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p)
+        count = count * 10 + uint64_t(*p - '0') > UINT32_MAX ? UINT32_MAX : count * 10 + uint64_t(*p - '0');
+    if (count == 0)
+        return ST_OK;
+
+    walk.hasUidl = true;
+    result = Command("UIDL", nullptr, true, false, CommandBuffer(), &text);
+    if (result == ST_SERVER_REFUSED) {
+        walk.hasUidl = false;
+        result = Command("LIST", nullptr, true, true, CommandBuffer(), &text);
+    }
+    if (result != ST_OK)
+        return result;
+    const char* listing = strchr(text, '\n');
+    if (listing == nullptr)
+        return RecordFailure(ST_SERVER_ERROR, nullptr);
+    return WalkListing(walk, listing + 1, uint32_t(count));
+}
+
+} // namespace
+
+void SessionRunBegin()
+{
+    g_status.store(ST_OK);
+    g_statusText[0] = '\0';
+    NetStartup();
+    NetClose(&g_socket);
+}
+
+void SessionRunEnd()
+{
+    NetClose(&g_socket);
+    NetCleanup();
+}
+
+StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
+{
+    const SessionSeams* seams = CurrentSessionSeams();
+    intptr_t lines = 10;
+    if (seams->getSetting(kSettingLinesToDownload, &lines) != ST_OK)
+        lines = 10;
+    if (request == nullptr || request->Account == nullptr)
+        return ST_NOT_READY;
+
+    // A cancel ends the whole run; a skip only the session it hit.
+    StatusCode previous = g_status.load();
+    do {
+        if (previous == ST_CANCELLED)
+            return RecordFailure(ST_CANCELLED, nullptr);
+    } while (!g_status.compare_exchange_weak(previous, ST_OK));
+    g_statusText[0] = '\0';
+    NetClose(&g_socket);
+
+    Walk walk{request, request->Account, progress, seams, uint32_t(lines), true, {}, {}, false};
+    g_timeout = request->Account->ChkTmout != 0 ? request->Account->ChkTmout : 30;
+
+    StatusCode result = RunSession(walk);
+
+    if (result == ST_OK && g_status.load() == ST_OK) {
+        Report(progress, IDS_POP3_DISCONNECTING);
+        NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), "QUIT\r\n", 6);
+        NetClose(&g_socket);
+    }
+    if (g_messageCapacity > kKeepMessageBuffer) {
+        free(g_messageBuffer);
+        g_messageBuffer = nullptr;
+        g_messageCapacity = 0;
+    }
+    g_headerCopy.clear();
+    g_headerCopy.shrink_to_fit();
+    if (result != ST_OK)
+        return result;
+    // Cancelled after the last command: the run still ends.
+    if (IsAbort(g_status.load()))
+        return RecordFailure(g_status.load(), nullptr);
+    g_status.store(ST_OK);
+    if (walk.marksKept)
+        SetStatusText(Text(IDS_STATUS_MARKS_KEPT).c_str());
+    else
+        g_statusText[0] = '\0';
+    return ST_OK;
+}
+
+void SessionAbort(StatusCode code)
+{
+    if (!IsAbort(code))
+        return;
+    g_status.store(code);
+    NetClose(&g_socket);
+}
+
+StatusCode SessionStatusText(char* dst, uint32_t size)
+{
+    StatusCode status = g_status.load();
+    if (IsAbort(status))
+        CopyText(dst, size, Text(IDS_STATUS_CANCELED).c_str());
+    else if (status == ST_OK && g_statusText[0] == '\0')
+        CopyText(dst, size, Text(IDS_STATUS_NO_ERRORS).c_str());
+    else
+        CopyText(dst, size, g_statusText);
+    return status;
+}

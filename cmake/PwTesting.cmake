@@ -1,0 +1,30 @@
+# GoogleTest from Debian's sources, built with the project's own compiler, and
+# helpers that declare test programs for CTest (run under Wine by the emulator).
+set(PW_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+if(WIN32)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+endif()
+add_subdirectory(${PW_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Where the shared test servers (POP3, SOCKS) keep their state while they run.
+set(PW_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixture)
+
+# pw_add_test(name SOURCES ... LIBS ... [SERVERS] [TIMEOUT s])
+function(pw_add_test name)
+  cmake_parse_arguments(T "SERVERS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  pw_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "PW_FIXTURE_DIR=${PW_FIXTURE_DIR}")
+  if(T_SERVERS)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED mailservers)
+  endif()
+endfunction()

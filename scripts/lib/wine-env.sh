@@ -1,0 +1,40 @@
+# wine-env.sh: sourced by the scripts that run Windows programs. Chooses the
+# Wine loader, the architecture whose build the tests run, and the prefix.
+#
+# The product is a 32-bit Windows program. Some hosts (for example virtual
+# machines whose kernel has 32-bit emulation switched off) cannot execute
+# 32-bit code at all; there the tests run a 64-bit build of the same sources
+# under 64-bit Wine. PW_TEST_ARCH=i686|x86_64 overrides the choice.
+
+pw_can_run_32bit() {
+    [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+if [ -z "${PW_TEST_ARCH:-}" ]; then
+    if pw_can_run_32bit; then PW_TEST_ARCH=i686; else PW_TEST_ARCH=x86_64; fi
+fi
+export PW_TEST_ARCH
+
+case "$PW_TEST_ARCH" in
+    i686)   PW_WINE_LOADER=/usr/lib/wine/wine;   PW_WINESERVER=/usr/lib/wine/wineserver32 ;;
+    x86_64) PW_WINE_LOADER=/usr/lib/wine/wine64; PW_WINESERVER=/usr/lib/wine/wineserver64 ;;
+    *) echo "unknown PW_TEST_ARCH '$PW_TEST_ARCH'" >&2; exit 2 ;;
+esac
+[ -x "$PW_WINESERVER" ] || PW_WINESERVER=/usr/lib/wine/wineserver
+export PW_WINE_LOADER PW_WINESERVER
+export WINELOADER="$PW_WINE_LOADER"
+
+# One prefix per user and architecture, made once and reused by every run.
+: "${PW_WINEPREFIX:=${XDG_CACHE_HOME:-$HOME/.cache}/pigeonwatch/wine-$PW_TEST_ARCH}"
+export WINEPREFIX="$PW_WINEPREFIX"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko install prompts: nothing here needs them.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+pw_ensure_prefix() {
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$(dirname "$WINEPREFIX")"
+        "$PW_WINE_LOADER" wineboot -i >/dev/null 2>&1 || true
+        "$PW_WINESERVER" -w >/dev/null 2>&1 || true
+    fi
+}

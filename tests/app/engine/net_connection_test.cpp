@@ -1,0 +1,189 @@
+// The socket layer: error texts, SOCKS negotiation against a scripted proxy,
+// and receiving into the growable buffer.
+#include "app/engine/net_connection.h"
+#include "support/scripted_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NetTest : ::testing::Test {
+    void SetUp() override { ASSERT_EQ(NetStartup(), 0); }
+    void TearDown() override { EXPECT_EQ(NetCleanup(), 0); }
+};
+
+TEST(SocketErrorText, EveryEntryAndTheUnknown)
+{
+    const struct {
+        int number;
+        const char* text;
+    } cases[] = {
+        {10004, "Interrupted system call"},
+        {10013, "Permission denied"},
+        {10040, "Message too long"},
+        {10054, "Connection reset by peer"},
+        {10059, "Too many references: can't splice"},
+        {10060, "Connection timed out"},
+        {10061, "Connection refused"},
+        {10068, "Unknown socket error"},
+        {10101, "Graceful shutdown in progress"},
+        {11001, "Host not found"},
+        {11002, "Host not found, or server failed"},
+        {11004, "No DNS server (Valid name but no data record of requested type)"},
+        {12345, "Unknown socket error"},
+        {0, "Unknown socket error"},
+        {10003, "Unknown socket error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(SocketErrorText(c.number), c.text) << c.number;
+}
+
+TEST(NetStartup, CleanupWithoutStartupIsRefused)
+{
+    EXPECT_EQ(NetCleanup(), 10057);
+    EXPECT_EQ(NetStartup(), 0);
+    EXPECT_EQ(NetStartup(), 0);
+    EXPECT_EQ(NetCleanup(), 0);
+    EXPECT_EQ(NetCleanup(), 0);
+    EXPECT_EQ(NetCleanup(), 10057);
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int v : values)
+        bytes.push_back(char(v));
+    return bytes;
+}
+
+// Connects through the scripted proxy; returns the error and what the client
+// sent, and leaves the greeting that followed the proxy's reply in *greeting.
+int ConnectThrough(ScriptedPeer& proxy, const char* host, uint32_t version, std::string* sent,
+                   std::string* greeting = nullptr)
+{
+    NetSocket sock = kNoSocket;
+    std::vector<std::string> progress;
+    static std::vector<std::string>* reports;
+    reports = &progress;
+    int error = NetConnect(&sock, host, 110, "127.0.0.1", (version << 24) | proxy.Port(),
+                           [](const char* text, intptr_t) { reports->push_back(text); }, 0);
+    if (error == 0) {
+        EXPECT_EQ(progress, (std::vector<std::string>{"Initializing", "Finding host", "Connecting", "Connected"}));
+        char* buffer = nullptr;
+        uint32_t capacity = 0;
+        uint32_t received = 0;
+        if (greeting != nullptr && NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 5) == 0)
+            *greeting = std::string(buffer, received);
+        free(buffer);
+    } else {
+        EXPECT_EQ(sock, kNoSocket);
+    }
+    NetClose(&sock);
+    *sent = proxy.Transcript();
+    return error;
+}
+
+TEST_F(NetTest, Socks5SendsTheNameAndReadsTheReplyExactly)
+{
+    // A 15-character name and port 110: 05 01 00 03 0F, the name, 00 6E.
+    const std::string host = "pop.example.org";
+    const std::string request = Bytes({5, 1, 0, 3, 15}) + host + Bytes({0, 110});
+    ASSERT_EQ(request.size(), 22u);
+    // Replies with each address type, the server's greeting right behind.
+    const std::string replies[] = {
+        Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0, 110}),
+        Bytes({5, 0, 0, 3, 4}) + "host" + Bytes({0, 110}),
+        Bytes({5, 0, 0, 4}) + std::string(16, '\0') + Bytes({0, 110}),
+    };
+    for (const std::string& reply : replies) {
+        ScriptedPeer proxy({{ReadBytes(3), Send(Bytes({5, 0})), ReadBytes(22), Send(reply + "+OK hello\r\n"),
+                             Silence()}});
+        std::string sent, greeting;
+        EXPECT_EQ(ConnectThrough(proxy, host.c_str(), 5, &sent, &greeting), 0);
+        EXPECT_EQ(sent, Bytes({5, 1, 0}) + request);
+        EXPECT_EQ(greeting, "+OK hello\r\n") << "no byte of the greeting is swallowed";
+    }
+}
+
+TEST_F(NetTest, Socks4SendsTheAddressAndReadsEightBytes)
+{
+    for (uint32_t version : {4u, 0u}) {
+        ScriptedPeer proxy({{ReadBytes(9), Send(Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}) + "+OK hi\r\n"), Silence()}});
+        std::string sent, greeting;
+        EXPECT_EQ(ConnectThrough(proxy, "10.1.2.3", version, &sent, &greeting), 0);
+        EXPECT_EQ(sent, Bytes({4, 1, 0, 110, 10, 1, 2, 3, 0}));
+        EXPECT_EQ(greeting, "+OK hi\r\n");
+    }
+}
+
+TEST_F(NetTest, ProxyRefusalsFail)
+{
+    const struct {
+        const char* name;
+        uint32_t version;
+        std::vector<PeerStep> script;
+        int error;
+    } cases[] = {
+        {"SOCKS 5 no acceptable method", 5, {ReadBytes(3), Send(Bytes({5, 0xFF})), Silence()}, 10043},
+        {"SOCKS 5 three-byte method reply", 5, {ReadBytes(3), Send(Bytes({5, 0, 0})), Silence()}, 10043},
+        {"SOCKS 5 request refused", 5,
+         {ReadBytes(3), Send(Bytes({5, 0})), ReadBytes(13), Send(Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})), Silence()},
+         10022},
+        {"SOCKS 5 closes instead of replying", 5, {ReadBytes(3), Send(Bytes({5, 0})), ReadBytes(13), Close()}, 10022},
+        {"SOCKS 4 rejected", 4, {ReadBytes(9), Send(Bytes({0, 0x5B})), Silence()}, 10022},
+        {"SOCKS 4 closes", 4, {ReadBytes(9), Close()}, 10022},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer proxy({c.script});
+        std::string sent;
+        EXPECT_EQ(ConnectThrough(proxy, "127.0.0.1", c.version, &sent), c.error) << c.name;
+    }
+}
+
+TEST_F(NetTest, OverlongHostNameIsRefusedBeforeAnythingIsSent)
+{
+    ScriptedPeer proxy({});
+    std::string sent;
+    EXPECT_EQ(ConnectThrough(proxy, std::string(256, 'h').c_str(), 5, &sent), 10063);
+    EXPECT_EQ(sent, "");
+}
+
+TEST_F(NetTest, ReceiveOnceReturnsAPieceAndGrowsTheBuffer)
+{
+    std::string big(100000, 'x');
+    ScriptedPeer peer({{Send("ab"), ReadLine(), Send(big), Silence()}});
+    NetSocket sock = kNoSocket;
+    ASSERT_EQ(NetConnect(&sock, "127.0.0.1", peer.Port(), nullptr, 0, nullptr, 0), 0);
+    char* buffer = nullptr;
+    uint32_t capacity = 0;
+    uint32_t received = 0;
+    ASSERT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 5), 0);
+    EXPECT_EQ(received, 2u);
+    EXPECT_GE(capacity, 4096u);
+    ASSERT_EQ(NetSend(sock, "go\r\n", 4), 0);
+    uint32_t offset = 0;
+    int grows = 0;
+    while (offset < big.size()) {
+        uint32_t before = capacity;
+        ASSERT_EQ(NetReceiveOnce(sock, &buffer, &capacity, offset, &received, 5), 0);
+        grows += capacity != before;
+        offset += received;
+    }
+    buffer[offset] = '\0';  // the buffer always has room for the terminator
+    EXPECT_EQ(std::string(buffer, offset), big);
+    EXPECT_LT(grows, 10) << "the buffer grows geometrically";
+    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, offset, &received, 1), 10060) << "silence times out";
+    NetClose(&sock);
+    EXPECT_EQ(sock, kNoSocket);
+    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 1), 10057);
+    EXPECT_EQ(NetReceiveOnce(sock, nullptr, &capacity, 0, &received, 1), 10022);
+    EXPECT_EQ(NetConnect(nullptr, "127.0.0.1", 1, nullptr, 0, nullptr, 0), 10022);
+    free(buffer);
+    peer.Transcript();
+}
+
+} // namespace

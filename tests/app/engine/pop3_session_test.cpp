@@ -1,0 +1,533 @@
+// The POP3 session against a scripted peer: each case is a server script, the
+// commands the client is expected to send, the result and the mailbox after.
+#include "app/engine/mail_records.h"
+#include "app/engine/net_connection.h"
+#include "app/engine/pop3_session.h"
+#include "app/engine/session_seams.h"
+#include "common/fixed_text.h"
+#include "support/scripted_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Ok(const std::string& text = "") { return "+OK" + (text.empty() ? "" : " " + text) + "\r\n"; }
+std::string Err(const std::string& text) { return "-ERR " + text + "\r\n"; }
+std::string Multi(const std::string& lines) { return "+OK\r\n" + lines + ".\r\n"; }
+std::string Headers(const std::string& subject, const std::string& messageId = "")
+{
+    std::string text = "Received: by x; Tue, 10 Dec 2002 14:03:01 -0500\r\nFrom: Ann <ann@example.org>\r\n"
+                       "To: bob@example.org\r\nSubject: " + subject + "\r\n";
+    if (!messageId.empty())
+        text += "Message-ID: " + messageId + "\r\n";
+    return Multi(text + "\r\n");
+}
+
+// The collaborators, as a test sets them.
+struct FakeCollaborators {
+    uint32_t filterAction = 0;
+    StatusCode saveResult = 1;
+    StatusCode passwordResult = ST_NOT_READY;
+    std::string password;
+    int passwordAsked = 0;
+    std::vector<std::string> saved;       // "id partial quiet" of every save
+    std::vector<std::string> saveTexts;   // the reply text of every save
+    std::vector<std::string> shown;
+    std::vector<std::string> returned;
+    intptr_t linesToDownload = 10;
+} g_fake;
+
+void InstallFakes()
+{
+    SessionSeams seams = {};
+    seams.filterAction = [](void*, const char*) { return g_fake.filterAction; };
+    seams.saveMessage = [](Account*, const char* id, bool partial, bool quiet, const char* text) {
+        g_fake.saved.push_back(std::string(id) + (partial ? " partial" : " whole") + (quiet ? " quiet" : " loud"));
+        g_fake.saveTexts.push_back(text);
+        return g_fake.saveResult;
+    };
+    seams.showFiltered = [](Account*, const char* text) { g_fake.shown.push_back(text); };
+    seams.returnUserUnknown = [](Account*, const char* text) { g_fake.returned.push_back(text); };
+    seams.askPassword = [](Account*, char** password) {
+        ++g_fake.passwordAsked;
+        *password = g_fake.passwordResult == ST_OK ? DuplicateText(g_fake.password.c_str()) : nullptr;
+        return g_fake.passwordResult;
+    };
+    seams.getSetting = [](int number, intptr_t* value) {
+        if (number != 18)
+            return StatusCode(ST_NOT_READY);
+        *value = g_fake.linesToDownload;
+        return StatusCode(ST_OK);
+    };
+    SetSessionSeams(&seams);
+}
+
+struct Pop3Test : ::testing::Test {
+    Account* account = nullptr;
+
+    void SetUp() override
+    {
+        g_fake = FakeCollaborators();
+        InstallFakes();
+        account = AccountCreate();
+        SetOwnedText(&account->ChkServer, "127.0.0.1");
+        SetOwnedText(&account->ChkLogin, "joe");
+        SetOwnedText(&account->ChkPswd, "secret");
+        account->ChkTmout = 2;
+        SessionRunBegin();
+    }
+    void TearDown() override
+    {
+        SessionRunEnd();
+        AccountRelease(account);
+        SetSessionSeams(nullptr);
+    }
+
+    void AddEntry(const char* uidl, uint32_t state)
+    {
+        MessageEntry entry = {};
+        CopyText(entry.Uidl, sizeof entry.Uidl, uidl);
+        entry.State = state;
+        ASSERT_EQ(MailboxAdd(&account->Mailbox, &entry), ST_OK);
+    }
+
+    // Runs one check as the check thread does: prepare, session, recount.
+    StatusCode Check(ScriptedPeer& peer)
+    {
+        account->ChkPort = peer.Port();
+        MailboxPrepare(account->Mailbox, account->DontCleanOldMsgs != 0, false);
+        CheckRequest request = {};
+        request.Account = account;
+        StatusCode result = Pop3Session(&request, nullptr);
+        MailboxRecount(account->Mailbox, result);
+        return result;
+    }
+
+    std::string Status()
+    {
+        char text[96];
+        SessionStatusText(text, sizeof text);
+        return text;
+    }
+
+    std::string Entries()
+    {
+        std::string list;
+        for (uint32_t i = 0; i < MailboxCount(account->Mailbox); ++i) {
+            const MessageEntry* e = MailboxEntryAt(account->Mailbox, i);
+            list += std::string(e->Uidl) + "=" + std::to_string(e->State) + " ";
+        }
+        return list;
+    }
+};
+
+const std::string kGreeting = Ok("POP3 ready");
+
+TEST_F(Pop3Test, ChecksNewMessagesWholeAndInPieces)
+{
+    for (size_t pieces : {size_t(0), size_t(1), size_t(3)}) {
+        MailboxDestroy(&account->Mailbox);
+        ScriptedPeer peer({Pop3Script(kGreeting,
+                                      {Ok(), Ok("logged in"), Ok("2 6000"), Multi("1 aaa\r\n2 bbb\r\n"),
+                                       Headers("first"), Ok("1 5120"), Headers("=?x?= second"), Ok("2 0")},
+                                      pieces)});
+        EXPECT_EQ(Check(peer), ST_OK) << "pieces of " << pieces;
+        EXPECT_EQ(peer.Transcript(),
+                  "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nTOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nLIST 2\r\nQUIT\r\n");
+        EXPECT_EQ(Status(), "No errors");
+        ASSERT_EQ(MailboxCount(account->Mailbox), 2u);
+        const MessageEntry* first = MailboxEntryAt(account->Mailbox, 0);
+        EXPECT_STREQ(first->Uidl, "aaa");
+        EXPECT_STREQ(first->From, "Ann <ann@example.org>");
+        EXPECT_STREQ(first->To, "bob@example.org");
+        EXPECT_STREQ(first->Subject, "first");
+        EXPECT_STREQ(first->SizeText, "5.0KB");
+        EXPECT_EQ(first->Size, 5120u);
+        EXPECT_EQ(first->Date.year, kNoDateYear) << "no date reader yet";
+        EXPECT_EQ(first->State, MSG_NEW);
+        const MessageEntry* second = MailboxEntryAt(account->Mailbox, 1);
+        EXPECT_STREQ(second->Subject, "=?x?= second") << "raw value until decoding exists";
+        EXPECT_STREQ(second->SizeText, "0");
+        EXPECT_EQ(MailboxCounters(account->Mailbox)->NewCount, 2u);
+    }
+}
+
+TEST_F(Pop3Test, KnownMessagesAreConfirmedMarkedOnesDeletedVanishedOnesDropped)
+{
+    AddEntry("aaa", MSG_UNREAD);
+    AddEntry("bbb", MSG_READ);
+    AddEntry("ccc", MSG_DELETE);
+    AddEntry("gone", MSG_READ);
+    AddEntry("gone-marked", MSG_DELETE);
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("3 300"), Multi("1 aaa\r\n2 bbb\r\n3 ccc\r\n"),
+                                              Ok("deleted")})});
+    EXPECT_EQ(Check(peer), ST_OK);
+    EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nDELE 3\r\nQUIT\r\n");
+    EXPECT_EQ(Entries(), "aaa=1 bbb=2 ");
+}
+
+TEST_F(Pop3Test, KeepRemovedAccountKeepsVanishedEntries)
+{
+    account->DontCleanOldMsgs = 1;
+    AddEntry("aaa", MSG_NEW);
+    AddEntry("gone", MSG_READ);
+    AddEntry("gone-marked", MSG_DELETE);
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("0 0")})});
+    EXPECT_EQ(Check(peer), ST_OK);
+    EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nQUIT\r\n");
+    EXPECT_EQ(Entries(), "aaa=1 gone=2 ");
+}
+
+TEST_F(Pop3Test, EmptyServerDropsEveryEntry)
+{
+    AddEntry("aaa", MSG_NEW);
+    AddEntry("bbb", MSG_READ);
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("0 0")})});
+    EXPECT_EQ(Check(peer), ST_OK);
+    EXPECT_EQ(Entries(), "");
+}
+
+TEST_F(Pop3Test, WithoutUidlMessagesAreNamedByMessageId)
+{
+    AddEntry("<known@x>", MSG_READ);
+    const std::string longId = "<" + std::string(200, 'm') + "@x>";
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("3 3000"), Err("unknown command"),
+                                              Multi("1 100\r\n2 200\r\n3 300\r\n"),
+                                              Headers("one", "<known@x>"), Headers("two"), Ok("2 200"),
+                                              Headers("three", longId), Ok("3 300")})});
+    EXPECT_EQ(Check(peer), ST_OK);
+    EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nLIST\r\nTOP 1 0\r\nTOP 2 0\r\n"
+                                 "LIST 2\r\nTOP 3 0\r\nLIST 3\r\nQUIT\r\n");
+    ASSERT_EQ(MailboxCount(account->Mailbox), 3u);
+    EXPECT_EQ(MailboxEntryAt(account->Mailbox, 0)->State, MSG_READ);
+    EXPECT_STREQ(MailboxEntryAt(account->Mailbox, 1)->Uidl, " ");
+    EXPECT_EQ(std::string(MailboxEntryAt(account->Mailbox, 2)->Uidl), longId.substr(0, 127));
+}
+
+TEST_F(Pop3Test, LongUidlIsCutTo128Characters)
+{
+    const std::string id(200, 'x');
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("1 10"), Multi("3 " + id + "\r\n"), Headers("a"),
+                                              Ok("3 10")})});
+    EXPECT_EQ(Check(peer), ST_OK);
+    ASSERT_EQ(MailboxCount(account->Mailbox), 1u);
+    EXPECT_EQ(std::string(MailboxEntryAt(account->Mailbox, 0)->Uidl), id.substr(0, 128));
+}
+
+TEST_F(Pop3Test, MarkWhoseIdIsNotUniqueIsKeptWithoutUidl)
+{
+    AddEntry("<same@x>", MSG_DELETE);
+    AddEntry("<alone@x>", MSG_DELETE);
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("3 300"), Err("no"), Multi("1 1\r\n2 1\r\n3 1\r\n"),
+                                              Headers("a", "<same@x>"), Headers("b", "<same@x>"),
+                                              Headers("c", "<alone@x>"), Ok("deleted")})});
+    EXPECT_EQ(Check(peer), ST_OK);
+    EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nLIST\r\nTOP 1 0\r\nTOP 2 0\r\n"
+                                 "TOP 3 0\r\nDELE 3\r\nQUIT\r\n");
+    EXPECT_EQ(Entries(), "<same@x>=3 ") << "the ambiguous mark stays; the unique one is gone";
+    EXPECT_EQ(Status(), "Not deleted: a marked message shares its id with another one.");
+}
+
+TEST_F(Pop3Test, RefusalsAndMalformedRepliesRecordTheServersText)
+{
+    const struct {
+        const char* name;
+        std::string greeting;
+        std::vector<std::string> replies;
+        StatusCode result;
+        std::string status;
+    } cases[] = {
+        {"greeting refused", Err("go away\r\nmore"), {}, ST_SERVER_ERROR, "go away\r\nmore"},
+        {"greeting garbage", "hello\r\n", {}, ST_SERVER_ERROR, "UNKNOWN POP3 response"},
+        {"wrong password", kGreeting, {Ok(), Err("[AUTH] Authentication failed.")}, ST_SERVER_ERROR,
+         "[AUTH] Authentication failed."},
+        {"STAT refused", kGreeting, {Ok(), Ok(), Err("locked\r\nsecond line")}, ST_SERVER_ERROR, "locked"},
+        {"multi-line -ERR ends at its line", kGreeting,
+         {Ok(), Ok(), Ok("1 1"), Multi("1 a\r\n"), Err("no such message")}, ST_SERVER_ERROR, "no such message"},
+        {"listing without LF", kGreeting, {Ok(), Ok(), Ok("1 1"), "+OK\r\n.\r\n"}, ST_OK, "No errors"},
+        {"line without blank", kGreeting, {Ok(), Ok(), Ok("1 1"), Multi("1\r\n")}, ST_SERVER_ERROR,
+         "The server sent a malformed message listing."},
+        {"over-long number", kGreeting, {Ok(), Ok(), Ok("1 1"), Multi(std::string(100, '7') + " a\r\n")},
+         ST_SERVER_ERROR, "The server sent a malformed message listing."},
+    };
+    for (const auto& c : cases) {
+        MailboxDestroy(&account->Mailbox);
+        ScriptedPeer peer({Pop3Script(c.greeting, c.replies)});
+        EXPECT_EQ(Check(peer), c.result) << c.name;
+        EXPECT_EQ(Status(), std::string(c.status).substr(0, std::string(c.status).find_last_not_of("\r\n") + 1))
+            << c.name;
+        peer.Transcript();
+    }
+}
+
+TEST_F(Pop3Test, SilentServerTimesOut)
+{
+    account->ChkTmout = 1;
+    {
+        ScriptedPeer peer({{Silence()}});
+        EXPECT_EQ(Check(peer), ST_TIMEOUT) << "no greeting";
+        EXPECT_EQ(Status(), "Connection timed out");
+    }
+    {
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), "<silence>"})});
+        EXPECT_EQ(Check(peer), ST_SERVER_ERROR) << "no answer to PASS";
+        EXPECT_EQ(Status(), "Connection timed out");
+    }
+}
+
+TEST_F(Pop3Test, ConnectionRefusedIsAServerError)
+{
+    // A port that was free a moment ago has no listener.
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(probe);
+    account->ChkPort = ntohs(address.sin_port);
+    CheckRequest request = {};
+    request.Account = account;
+    EXPECT_EQ(Pop3Session(&request, nullptr), ST_SERVER_ERROR);
+    EXPECT_EQ(Status(), "Connection refused");
+}
+
+TEST_F(Pop3Test, ApopIsUsedWhenTheGreetingCarriesATimestamp)
+{
+    account->ChkSecured = 1;
+    SetOwnedText(&account->ChkLogin, "mrose");
+    SetOwnedText(&account->ChkPswd, "tanstaaf");
+    const struct {
+        std::string greeting;
+        std::string login;
+    } cases[] = {
+        {Ok("POP3 server ready <1896.697170952@dbc.mtview.ca.us>"),
+         "APOP mrose c4c9334bac560ecc979e58001b3e22fb\r\n"},
+        {Ok("POP3 server ready <1896.697170952@dbc"), "USER mrose\r\nPASS tanstaaf\r\n"},
+        {Ok("POP3 server ready"), "USER mrose\r\nPASS tanstaaf\r\n"},
+    };
+    for (const auto& c : cases) {
+        bool apop = c.login.rfind("APOP", 0) == 0;
+        std::vector<std::string> replies = apop ? std::vector<std::string>{Ok(), Ok("0 0")}
+                                                : std::vector<std::string>{Ok(), Ok(), Ok("0 0")};
+        ScriptedPeer peer({Pop3Script(c.greeting, replies)});
+        EXPECT_EQ(Check(peer), ST_OK);
+        EXPECT_EQ(peer.Transcript(), c.login + "STAT\r\nQUIT\r\n");
+    }
+}
+
+TEST_F(Pop3Test, LoginValuesThatWouldBreakTheCommandLineAreRefusedUnsent)
+{
+    const struct {
+        const char* login;
+        std::string password;
+        const char* status;
+    } cases[] = {
+        {"joe\r\nDELE 1", "pw", "The login name or password contains a line break; it was not sent."},
+        {"joe", "pw\nDELE 1", "The login name or password contains a line break; it was not sent."},
+        {"joe", std::string(300, 'p'), "The login name or password is too long; it was not sent."},
+    };
+    for (const auto& c : cases) {
+        SetOwnedText(&account->ChkLogin, c.login);
+        SetOwnedText(&account->ChkPswd, c.password.c_str());
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("0 0")})});
+        EXPECT_EQ(Check(peer), ST_BAD_ARGUMENT);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(peer.Transcript(), "") << "nothing of the login was sent";
+    }
+}
+
+TEST_F(Pop3Test, PasswordPromptAnswersAndRefusals)
+{
+    // Ask Once: the answer is kept for later checks; a failed login forgets it.
+    account->ChkPswdType = 1;
+    SetOwnedText(&account->ChkPswd, nullptr);
+    g_fake.passwordResult = ST_OK;
+    g_fake.password = "typed";
+    {
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("0 0")})});
+        EXPECT_EQ(Check(peer), ST_OK);
+        EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS typed\r\nSTAT\r\nQUIT\r\n");
+        ASSERT_NE(account->ChkPswd, nullptr);
+        EXPECT_STREQ(account->ChkPswd, "typed");
+    }
+    {
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Err("bad")})});
+        EXPECT_EQ(Check(peer), ST_SERVER_ERROR);
+        EXPECT_EQ(g_fake.passwordAsked, 1) << "the kept password was used";
+        EXPECT_EQ(account->ChkPswd, nullptr);
+    }
+    // Ask Each Time: an empty answer and a cancel.
+    account->ChkPswdType = 2;
+    g_fake.passwordResult = ST_NOT_READY;
+    {
+        ScriptedPeer peer({Pop3Script(kGreeting, {})});
+        EXPECT_EQ(Check(peer), ST_NOT_READY);
+        EXPECT_EQ(Status(), "No password");
+    }
+    g_fake.passwordResult = ST_CANCELLED;
+    {
+        ScriptedPeer peer({Pop3Script(kGreeting, {})});
+        EXPECT_EQ(Check(peer), ST_CANCELLED);
+        EXPECT_EQ(Status(), "Operation canceled");
+    }
+}
+
+struct FilterCase {
+    const char* name;
+    uint32_t action;
+    StatusCode saveResult;
+    std::string commands;  // after USER, PASS, STAT, UIDL, TOP 1 0
+    StatusCode result;
+    std::string entries;
+    std::string saved;
+    bool shown;
+};
+
+TEST_F(Pop3Test, FilterActionsAreCarriedOutInOrder)
+{
+    const std::string body = "+OK\r\nSubject: x\r\n\r\nline\r\n..dot\r\n.\r\n";
+    const FilterCase cases[] = {
+        {"none", 0, 0, "LIST 1\r\nQUIT\r\n", ST_OK, "a=0 ", "", false},
+        {"delete", 0x01, 0, "DELE 1\r\nQUIT\r\n", ST_OK, "", "", false},
+        {"delete, no notice", 0x41, 0, "DELE 1\r\nQUIT\r\n", ST_OK, "", "", false},
+        {"no notice", 0x40, 0, "LIST 1\r\nQUIT\r\n", ST_OK, "a=1 ", "", false},
+        {"save and delete", 0x11, 0, "RETR 1\r\nLIST 1\r\nDELE 1\r\nQUIT\r\n", ST_OK, "a=0 ", "a whole quiet", false},
+        {"retrieve and delete", 0x03, 0, "RETR 1\r\nLIST 1\r\nDELE 1\r\nQUIT\r\n", ST_OK, "a=0 ", "", false},
+        {"first lines", 0x04, 0, "TOP 1 7\r\nLIST 1\r\nQUIT\r\n", ST_OK, "a=0 ", "a partial quiet", false},
+        {"show headers", 0x08, 0, "LIST 1\r\nQUIT\r\n", ST_OK, "a=0 ", "", true},
+        {"save without folder", 0x10, 1, "RETR 1\r\n", ST_SERVER_ERROR, "", "a whole quiet", false},
+        {"retrieve without folder", 0x02, 1, "RETR 1\r\nLIST 1\r\nQUIT\r\n", ST_OK, "a=0 ", "a whole quiet", false},
+        {"return to sender", 0x20, 0, "LIST 1\r\nQUIT\r\n", ST_OK, "a=0 ", "", false},
+    };
+    for (const FilterCase& c : cases) {
+        MailboxDestroy(&account->Mailbox);
+        g_fake.saved.clear();
+        g_fake.shown.clear();
+        g_fake.returned.clear();
+        g_fake.filterAction = c.action;
+        g_fake.saveResult = c.saveResult;
+        g_fake.linesToDownload = 7;
+        bool retrieves = c.commands.find("RETR") != std::string::npos || c.commands.find("TOP 1 7") != std::string::npos;
+        std::vector<std::string> replies = {Ok(), Ok(), Ok("1 100"), Multi("1 a\r\n"), Headers("subject")};
+        if (retrieves)
+            replies.push_back(body);
+        if (c.commands.find("LIST 1") != std::string::npos)
+            replies.push_back(Ok("1 100"));
+        if (c.commands.find("DELE 1") != std::string::npos)
+            replies.push_back(Ok());
+        ScriptedPeer peer({Pop3Script(kGreeting, replies)});
+        EXPECT_EQ(Check(peer), c.result) << c.name;
+        EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nTOP 1 0\r\n" + c.commands) << c.name;
+        EXPECT_EQ(Entries(), c.entries) << c.name;
+        std::string saved = g_fake.saved.empty() ? "" : g_fake.saved[0];
+        EXPECT_EQ(saved, c.saved) << c.name;
+        if (!g_fake.saveTexts.empty()) {
+            EXPECT_EQ(g_fake.saveTexts.back(), body) << "the save gets the whole reply: " << c.name;
+        }
+        EXPECT_EQ(g_fake.shown.size(), c.shown ? 1u : 0u) << c.name;
+        if (c.shown) {
+            EXPECT_EQ(g_fake.shown[0].substr(0, 10), "\nReceived:") << "the header text is shown";
+        }
+        EXPECT_EQ(g_fake.returned.size(), c.action == 0x20 ? 1u : 0u) << c.name;
+        if (c.result == ST_SERVER_ERROR) {
+            EXPECT_EQ(Status(), "Filter: message save operation failed.");
+        } else if (MailboxCount(account->Mailbox) == 1) {
+            EXPECT_STREQ(MailboxEntryAt(account->Mailbox, 0)->Subject, "subject")
+                << "the entry is built from the header text even after a retrieval: " << c.name;
+        }
+        g_fake.saveTexts.clear();
+    }
+}
+
+TEST_F(Pop3Test, RetrievalFetchesOnlyTheTargetIntoTheRequestBuffer)
+{
+    // A large message, so that the buffer grows many times over.
+    std::string big = "+OK\r\nSubject: big\r\n\r\n";
+    for (int i = 0; i < 40000; ++i)
+        big += "line " + std::to_string(i) + " of a long message body, long enough to count\r\n";
+    big += ".\r\n";
+    const struct {
+        uint32_t flags;
+        std::string command;
+        std::string saved;
+    } cases[] = {
+        {REQ_RETRIEVE_WHOLE, "RETR 2\r\n", "bbb whole loud"},
+        {REQ_RETRIEVE_TOP, "TOP 2 5\r\n", "bbb partial loud"},
+        {REQ_RETRIEVE_WHOLE | REQ_NO_SAVE, "RETR 2\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        g_fake.saved.clear();
+        AddEntry("bbb", MSG_READ);
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("3 3"), Multi("1 aaa\r\n2 bbb\r\n3 ccc\r\n"), big})});
+        account->ChkPort = peer.Port();
+        CheckRequest request = {};
+        request.Flags = c.flags;
+        request.Account = account;
+        request.TargetUidl = "bbb";
+        request.Lines = 5;
+        EXPECT_EQ(Pop3Session(&request, nullptr), ST_OK);
+        EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\n" + c.command + "QUIT\r\n");
+        ASSERT_NE(request.Buffer, nullptr);
+        EXPECT_EQ(std::string(request.Buffer), big);
+        EXPECT_EQ(g_fake.saved.empty() ? "" : g_fake.saved[0], c.saved);
+        free(request.Buffer);
+        MailboxDestroy(&account->Mailbox);
+    }
+}
+
+// A long retrieval that the user cancels or skips from another thread.
+TEST_F(Pop3Test, CancelAndSkipFromAnotherThreadEndTheSession)
+{
+    for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("1 100"), Multi("1 a\r\n"), Headers("x"),
+                                                  "+OK\r\nSubject: x\r\n\r\npart of the body...\r\n",
+                                                  "<silence>"})});
+        g_fake.filterAction = 0x02;
+        account->ChkTmout = 30;
+        std::thread aborter([code] {
+            Sleep(700);
+            SessionAbort(code);
+        });
+        DWORD started = GetTickCount();
+        EXPECT_EQ(Check(peer), code);
+        aborter.join();
+        EXPECT_LT(GetTickCount() - started, 10000u) << "the blocked receive woke up";
+        EXPECT_EQ(Status(), "Operation canceled");
+        peer.Transcript();
+
+        // The next session of the run: a skip is over, a cancel ends the run.
+        ScriptedPeer next({Pop3Script(kGreeting, {Ok(), Ok(), Ok("0 0")})});
+        StatusCode after = Check(next);
+        if (code == ST_SKIPPED) {
+            EXPECT_EQ(after, ST_OK);
+            EXPECT_EQ(next.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nQUIT\r\n");
+        } else {
+            EXPECT_EQ(after, ST_CANCELLED);
+            EXPECT_EQ(Status(), "Operation canceled");
+            SessionRunEnd();
+            SessionRunBegin();
+            Check(next);  // let the peer's connection end
+            next.Transcript();
+        }
+    }
+}
+
+TEST_F(Pop3Test, NoRequestOrAccountIsNotReady)
+{
+    EXPECT_EQ(Pop3Session(nullptr, nullptr), ST_NOT_READY);
+    CheckRequest request = {};
+    EXPECT_EQ(Pop3Session(&request, nullptr), ST_NOT_READY);
+}
+
+} // namespace

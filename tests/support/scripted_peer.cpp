@@ -1,0 +1,129 @@
+// scripted_peer.cpp: the scripted TCP peer, on a thread of the test process.
+#include "support/scripted_peer.h"
+
+#include <winsock2.h>
+
+#include <process.h>
+
+#include <algorithm>
+
+PeerStep Send(const std::string& data, size_t pieceSize) { return {PeerStep::kSend, data, pieceSize}; }
+PeerStep ReadLine() { return {PeerStep::kReadLine, "", 0}; }
+PeerStep ReadBytes(size_t count) { return {PeerStep::kReadBytes, "", count}; }
+PeerStep Silence() { return {PeerStep::kSilence, "", 0}; }
+PeerStep Close() { return {PeerStep::kClose, "", 0}; }
+
+std::vector<PeerStep> Pop3Script(const std::string& greeting, const std::vector<std::string>& replies,
+                                 size_t pieceSize)
+{
+    std::vector<PeerStep> steps{Send(greeting, pieceSize)};
+    for (const std::string& reply : replies) {
+        steps.push_back(ReadLine());
+        if (reply == "<silence>") {
+            steps.push_back(Silence());
+            return steps;
+        }
+        steps.push_back(Send(reply, pieceSize));
+    }
+    steps.push_back(Silence());
+    return steps;
+}
+
+ScriptedPeer::ScriptedPeer(std::vector<std::vector<PeerStep>> connections)
+    : connections_(std::move(connections))
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 4);
+    int length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listener_ = listener;
+    thread_ = reinterpret_cast<void*>(_beginthreadex(
+        nullptr, 0, [](void* self) -> unsigned {
+            static_cast<ScriptedPeer*>(self)->Run();
+            return 0;
+        },
+        this, 0, nullptr));
+}
+
+ScriptedPeer::~ScriptedPeer()
+{
+    closesocket(SOCKET(listener_));
+    if (thread_ != nullptr) {
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+    }
+    WSACleanup();
+}
+
+std::string ScriptedPeer::Transcript()
+{
+    if (thread_ != nullptr) {
+        WaitForSingleObject(thread_, 30000);
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    return transcript_;
+}
+
+void ScriptedPeer::Run()
+{
+    for (const std::vector<PeerStep>& steps : connections_) {
+        SOCKET client = accept(SOCKET(listener_), nullptr, nullptr);
+        if (client == INVALID_SOCKET)
+            return;
+        bool open = true;
+        for (const PeerStep& step : steps) {
+            if (!open)
+                break;
+            switch (step.kind) {
+            case PeerStep::kSend: {
+                size_t piece = step.count > 0 ? step.count : step.data.size();
+                for (size_t at = 0; at < step.data.size(); at += piece) {
+                    size_t n = std::min(piece, step.data.size() - at);
+                    send(client, step.data.data() + at, int(n), 0);
+                    if (step.count > 0)
+                        Sleep(2);
+                }
+                break;
+            }
+            case PeerStep::kReadLine:
+            case PeerStep::kReadBytes: {
+                size_t got = 0;
+                for (;;) {
+                    char c;
+                    int n = recv(client, &c, 1, 0);
+                    if (n <= 0) {
+                        open = false;
+                        break;
+                    }
+                    transcript_.push_back(c);
+                    ++got;
+                    if (step.kind == PeerStep::kReadLine ? c == '\n' : got == step.count)
+                        break;
+                }
+                break;
+            }
+            case PeerStep::kSilence: {
+                char c;
+                while (recv(client, &c, 1, 0) > 0)
+                    transcript_.push_back(c);
+                open = false;
+                break;
+            }
+            case PeerStep::kClose:
+                open = false;
+                break;
+            }
+        }
+        shutdown(client, SD_BOTH);
+        closesocket(client);
+    }
+}
