@@ -1,0 +1,485 @@
+// account_list.cpp: the account list and the account values in the store.
+#include "app/settings/account_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <windows.h>
+
+#include "app/resources/ids_settings.h"
+#include "app/settings/message_lists.h"
+#include "app/settings/settings_seams.h"
+#include "common/fixed_text.h"
+#include "common/resource_text.h"
+
+const char kGlobalSettingsKey[] = "_GLB_SETTINGS_";
+
+namespace {
+
+NamedList* g_accounts = nullptr;
+StoreHandle g_store = nullptr;
+
+// Releases an account of the list: its filter context first, then the record.
+void ReleaseAccount(void* record)
+{
+    Account* account = static_cast<Account*>(record);
+    if (account != nullptr && account->FilterContext != nullptr) {
+        FilterContexts().close(&account->FilterContext);
+        account->FilterContext = nullptr;
+    }
+    AccountRelease(account);
+}
+
+// A record whose persistent fields are all zero or null.
+Account* CreateZeroedAccount()
+{
+    Account* account = AccountCreate();
+    if (account == nullptr)
+        return nullptr;
+    account->ChkPort = 0;
+    account->ChkTmout = 0;
+    account->SendPort = 0;
+    account->SendTmout = 0;
+    account->ChkTime = 0;
+    account->CheckIt = 0;
+    account->SchedState = SCHED_IDLE;
+    account->CheckResult = RESULT_NONE;
+    return account;
+}
+
+// Sorts by name in the user's collation, letter case ignored, by exchanging
+// each position with every later name that collates before it.
+void SortAccounts()
+{
+    if (g_accounts == nullptr)
+        return;
+    for (uint32_t i = 0; i < g_accounts->count; ++i) {
+        for (uint32_t j = i + 1; j < g_accounts->count; ++j) {
+            const char* a = NamedListNameAt(g_accounts, i);
+            const char* b = NamedListNameAt(g_accounts, j);
+            if (CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, b, -1, a, -1) ==
+                CSTR_LESS_THAN)
+                NamedListSwap(g_accounts, i, j);
+        }
+    }
+}
+
+// "Software\Brindor\Pigeonwatch\<name>" is where the plug-in keeps an
+// account's rules; the seam is given the name alone.
+void InitFilterContext(Account* account, const char* name)
+{
+    void* context = nullptr;
+    if (FilterContexts().initialize(name, &context) != ST_OK)
+        context = nullptr;
+    account->FilterContext = context;
+}
+
+// Gives the account an empty mailbox of its own.
+StatusCode CreateMailbox(Account* account)
+{
+    if (account->Mailbox != nullptr)
+        return ST_OK;
+    MessageEntry blank{};
+    StatusCode result = MailboxAdd(&account->Mailbox, &blank);
+    if (result == ST_OK)
+        MailboxRemoveAt(account->Mailbox, 0);
+    return result;
+}
+
+void ReadAccountValues(StoreHandle key, Account* a)
+{
+    ReadValue(key, nullptr, "FullUserName", &a->FullUserName, nullptr, VK_STRING);
+    ReadValue(key, nullptr, "Email", &a->Email, nullptr, VK_STRING);
+    ReadValue(key, nullptr, "ReplyAdr", &a->ReplyAdr, nullptr, VK_STRING);
+    ReadValue(key, nullptr, "ChkServer", &a->ChkServer, nullptr, VK_STRING);
+    ReadValue(key, nullptr, "ChkPort", &a->ChkPort, nullptr, VK_DWORD);
+    ReadValue(key, nullptr, "ChkTmout", &a->ChkTmout, nullptr, VK_DWORD);
+    ReadValue(key, nullptr, "ChkLogin", &a->ChkLogin, nullptr, VK_STRING);
+    ReadValue(key, nullptr, "ChkPswdType", &a->ChkPswdType, nullptr, VK_DWORD);
+    if (a->ChkPswdType == 0)
+        ReadValue(key, nullptr, "ChkPswd", &a->ChkPswd, nullptr, VK_PASSWORD);
+    ReadValue(key, nullptr, "ChkSecured", &a->ChkSecured, nullptr, VK_FLAG);
+    ReadValue(key, nullptr, "SendServer", &a->SendServer, nullptr, VK_STRING);
+    ReadValue(key, nullptr, "SendPort", &a->SendPort, nullptr, VK_DWORD);
+    ReadValue(key, nullptr, "SendTmout", &a->SendTmout, nullptr, VK_DWORD);
+    ReadValue(key, nullptr, "SendLogin", &a->SendLogin, nullptr, VK_STRING);
+    ReadValue(key, nullptr, "SendPswdType", &a->SendPswdType, nullptr, VK_DWORD);
+    if (a->SendPswdType == 0)
+        ReadValue(key, nullptr, "SendPswd", &a->SendPswd, nullptr, VK_PASSWORD);
+    ReadValue(key, nullptr, "SendSecured", &a->SendSecured, nullptr, VK_FLAG);
+    ReadValue(key, nullptr, "DontCleanOldMsgs", &a->DontCleanOldMsgs, nullptr, VK_FLAG);
+    ReadValue(key, nullptr, "CheckIt", &a->CheckIt, nullptr, VK_FLAG);
+    ReadValue(key, nullptr, "UseSchedule", &a->UseSchedule, nullptr, VK_FLAG);
+    uint32_t scheduleSize = sizeof a->Schedule;
+    ReadValue(key, nullptr, "Schedule", a->Schedule, &scheduleSize, VK_BINARY);
+    ReadValue(key, nullptr, "ChkTime", &a->ChkTime, nullptr, VK_DWORD);
+    ReadValue(key, nullptr, "MailClnt", &a->MailClnt, nullptr, VK_PATH);
+    ReadValue(key, nullptr, "NewMailSnd", &a->NewMailSnd, nullptr, VK_PATH);
+    ReadValue(key, nullptr, "DownloadDir", &a->DownloadDir, nullptr, VK_PATH);
+
+    if (a->SendPort == 0)
+        a->SendPort = 25;
+    if (a->SendTmout == 0)
+        a->SendTmout = 30;
+    if (a->ChkPort == 0)
+        a->ChkPort = 110;
+    if (a->ChkTmout == 0)
+        a->ChkTmout = 30;
+    if (a->ChkTime == 0)
+        a->ChkTime = 1;
+}
+
+// Writes the account's values into the subkey name of the store.
+StatusCode WriteAccount(const Account* a, const char* name)
+{
+    if (g_store == nullptr)
+        return ST_NOT_READY;
+    StoreHandle key = nullptr;
+    if (OpenSubkey(g_store, name, &key) != ST_OK)
+        return ST_FAILED;
+    WriteValue(key, nullptr, "FullUserName", a->FullUserName, 0, VK_STRING);
+    WriteValue(key, nullptr, "Email", a->Email, 0, VK_STRING);
+    WriteValue(key, nullptr, "ReplyAdr", a->ReplyAdr, 0, VK_STRING);
+    WriteValue(key, nullptr, "ChkServer", a->ChkServer, 0, VK_STRING);
+    WriteValue(key, nullptr, "ChkPort", &a->ChkPort, 4, VK_DWORD);
+    WriteValue(key, nullptr, "ChkTmout", &a->ChkTmout, 4, VK_DWORD);
+    WriteValue(key, nullptr, "ChkLogin", a->ChkLogin, 0, VK_STRING);
+    WriteValue(key, nullptr, "ChkPswdType", &a->ChkPswdType, 4, VK_DWORD);
+    WriteValue(key, nullptr, "ChkPswd", a->ChkPswdType == 0 ? a->ChkPswd : nullptr, 0,
+               VK_PASSWORD);
+    WriteValue(key, nullptr, "ChkSecured", &a->ChkSecured, 1, VK_FLAG);
+    WriteValue(key, nullptr, "SendServer", a->SendServer, 0, VK_STRING);
+    WriteValue(key, nullptr, "SendPort", &a->SendPort, 4, VK_DWORD);
+    WriteValue(key, nullptr, "SendTmout", &a->SendTmout, 4, VK_DWORD);
+    WriteValue(key, nullptr, "SendSecured", &a->SendSecured, 1, VK_FLAG);
+    WriteValue(key, nullptr, "SendLogin", a->SendLogin, 0, VK_STRING);
+    WriteValue(key, nullptr, "SendPswdType", &a->SendPswdType, 4, VK_DWORD);
+    WriteValue(key, nullptr, "SendPswd", a->SendPswdType == 0 ? a->SendPswd : nullptr, 0,
+               VK_PASSWORD);
+    WriteValue(key, nullptr, "DontCleanOldMsgs", &a->DontCleanOldMsgs, 1, VK_FLAG);
+    WriteValue(key, nullptr, "CheckIt", &a->CheckIt, 1, VK_FLAG);
+    WriteValue(key, nullptr, "UseSchedule", &a->UseSchedule, 1, VK_FLAG);
+    WriteValue(key, nullptr, "Schedule", a->Schedule, sizeof a->Schedule, VK_BINARY);
+    WriteValue(key, nullptr, "ChkTime", &a->ChkTime, 4, VK_DWORD);
+    WriteValue(key, nullptr, "MailClnt", a->MailClnt, 0, VK_PATH);
+    WriteValue(key, nullptr, "NewMailSnd", a->NewMailSnd, 0, VK_PATH);
+    WriteValue(key, nullptr, "DownloadDir", a->DownloadDir, 0, VK_PATH);
+    CloseSubkey(key);
+    return ST_OK;
+}
+
+// Copies every value and subkey of from (below the store key) into to.
+void CopyKeyTree(HKEY store, const char* from, const char* to)
+{
+    HKEY source = nullptr;
+    if (RegOpenKeyExA(store, from, 0, KEY_READ, &source) != ERROR_SUCCESS)
+        return;
+    HKEY target = nullptr;
+    if (RegCreateKeyExA(store, to, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &target, nullptr) != ERROR_SUCCESS) {
+        RegCloseKey(source);
+        return;
+    }
+    DWORD longestName = 0;
+    DWORD longestData = 0;
+    RegQueryInfoKeyA(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     &longestName, &longestData, nullptr, nullptr);
+    char* name = static_cast<char*>(malloc(longestName + 2));
+    BYTE* data = static_cast<BYTE*>(malloc(longestData + 2));
+    if (name != nullptr && data != nullptr) {
+        for (DWORD i = 0;; ++i) {
+            DWORD nameLength = longestName + 2;
+            DWORD dataSize = longestData + 2;
+            DWORD type = 0;
+            if (RegEnumValueA(source, i, name, &nameLength, nullptr, &type, data, &dataSize) !=
+                ERROR_SUCCESS)
+                break;
+            RegSetValueExA(target, name, 0, type, data, dataSize);
+        }
+    }
+    free(name);
+    free(data);
+    RegCloseKey(target);
+    for (DWORD i = 0;; ++i) {
+        char child[257];
+        DWORD childLength = sizeof child;
+        if (RegEnumKeyExA(source, i, child, &childLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        size_t fromLength = strlen(from) + childLength + 2;
+        size_t toLength = strlen(to) + childLength + 2;
+        char* childFrom = static_cast<char*>(malloc(fromLength));
+        char* childTo = static_cast<char*>(malloc(toLength));
+        if (childFrom != nullptr && childTo != nullptr) {
+            snprintf(childFrom, fromLength, "%s\\%s", from, child);
+            snprintf(childTo, toLength, "%s\\%s", to, child);
+            CopyKeyTree(store, childFrom, childTo);
+        }
+        free(childFrom);
+        free(childTo);
+    }
+    RegCloseKey(source);
+}
+
+}  // namespace
+
+NamedList* AccountList()
+{
+    return g_accounts;
+}
+
+StoreHandle AccountStore()
+{
+    return g_store;
+}
+
+void DestroyAccountList()
+{
+    NamedListDestroy(&g_accounts);
+    g_store = nullptr;
+}
+
+StatusCode LoadAccounts(StoreHandle store)
+{
+    NamedListDestroy(&g_accounts);
+    uint32_t subkeys = 0;
+    uint32_t longest = 0;
+    if (QueryStoreInfo(store, &subkeys, &longest) != ST_OK)
+        return ST_FAILED;
+    g_store = store;
+    if (NamedListCreate(&g_accounts, subkeys != 0 ? subkeys : 5, true, ReleaseAccount) != ST_OK)
+        return ST_NO_MEMORY;
+    if (subkeys == 0)
+        return ST_OK;
+
+    HKEY hstore = static_cast<HKEY>(store);
+    DWORD nameCapacity = longest != 0 ? longest + 1 : 261;
+    char* name = static_cast<char*>(malloc(nameCapacity));
+    if (name == nullptr)
+        return ST_NO_MEMORY;
+    StatusCode result = ST_OK;
+    for (uint32_t index = 0; index < subkeys && result == ST_OK; ++index) {
+        DWORD nameLength = nameCapacity;
+        if (RegEnumKeyExA(hstore, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        if (strcmp(name, kGlobalSettingsKey) == 0)
+            continue;
+        Account* account = CreateZeroedAccount();
+        if (account == nullptr) {
+            result = ST_NO_MEMORY;
+            break;
+        }
+        StatusCode added = NamedListAdd(g_accounts, name, account);
+        if (added != ST_OK) {
+            AccountRelease(account);
+            if (added == ST_NO_MEMORY)
+                result = ST_NO_MEMORY;
+            continue;
+        }
+        StoreHandle key = nullptr;
+        if (OpenSubkey(store, name, &key) != ST_OK) {
+            result = ST_FAILED;
+            break;
+        }
+        ReadAccountValues(key, account);
+        account->SchedState = SCHED_IDLE;
+        account->CheckResult = RESULT_NONE;
+        account->Mailbox = nullptr;
+        LoadMessageList(store, account, name);
+        CloseSubkey(key);
+        InitFilterContext(account, name);
+    }
+    free(name);
+    if (result == ST_OK)
+        SortAccounts();
+    return result;
+}
+
+StatusCode SaveAccount(const Account* account)
+{
+    int32_t index = AccountIndex(account);
+    if (index < 0)
+        return ST_NOT_FOUND;
+    return WriteAccount(account, NamedListNameAt(g_accounts, static_cast<uint32_t>(index)));
+}
+
+StatusCode SaveAccountAt(uint32_t index)
+{
+    Account* account = AccountAt(index);
+    if (account == nullptr)
+        return ST_NOT_FOUND;
+    return WriteAccount(account, NamedListNameAt(g_accounts, index));
+}
+
+StatusCode AddAccount(const char* name, Account** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (g_accounts == nullptr)
+        return ST_NOT_READY;
+    Account* account = CreateZeroedAccount();
+    if (account == nullptr)
+        return ST_NO_MEMORY;
+    StatusCode result = NamedListAdd(g_accounts, name, account);
+    if (result != ST_OK) {
+        AccountRelease(account);
+        return result;
+    }
+    if (CreateMailbox(account) != ST_OK) {
+        int32_t index = AccountIndex(account);
+        NamedListRemoveAt(g_accounts, static_cast<uint32_t>(index));
+        return ST_NO_MEMORY;
+    }
+    InitFilterContext(account, name);
+    SortAccounts();
+    if (out != nullptr)
+        *out = account;
+    return ST_OK;
+}
+
+StatusCode DeleteAccount(Account* account)
+{
+    int32_t index = AccountIndex(account);
+    if (index < 0)
+        return ST_BAD_ARGUMENT;
+    if (account->FilterContext != nullptr) {
+        FilterContexts().close(&account->FilterContext);
+        account->FilterContext = nullptr;
+    }
+    if (g_store != nullptr)
+        DeleteTree(g_store, NamedListNameAt(g_accounts, static_cast<uint32_t>(index)));
+    return NamedListRemoveAt(g_accounts, static_cast<uint32_t>(index));
+}
+
+StatusCode RenameAccount(Account* account, const char* newName)
+{
+    int32_t index = AccountIndex(account);
+    if (index < 0 || newName == nullptr || newName[0] == '\0')
+        return ST_BAD_ARGUMENT;
+    const char* oldName = NamedListNameAt(g_accounts, static_cast<uint32_t>(index));
+    if (strcmp(oldName, newName) == 0)
+        return 1;
+    char* previous = DuplicateText(oldName);
+    if (previous == nullptr)
+        return ST_NO_MEMORY;
+    StatusCode result = NamedListRename(g_accounts, static_cast<uint32_t>(index), newName);
+    if (result != ST_OK) {
+        free(previous);
+        return result;
+    }
+    // The rules follow the account: the plug-in moves them itself when it
+    // holds a context; otherwise the Filters key is carried over here, so that
+    // deleting the old subkey does not lose them.
+    bool moved = account->FilterContext != nullptr &&
+                 FilterContexts().changePath(account->FilterContext, newName) == ST_OK;
+    if (g_store != nullptr) {
+        if (!moved) {
+            size_t fromLength = strlen(previous) + 9;
+            size_t toLength = strlen(newName) + 9;
+            char* from = static_cast<char*>(malloc(fromLength));
+            char* to = static_cast<char*>(malloc(toLength));
+            if (from != nullptr && to != nullptr) {
+                snprintf(from, fromLength, "%s\\Filters", previous);
+                snprintf(to, toLength, "%s\\Filters", newName);
+                CopyKeyTree(static_cast<HKEY>(g_store), from, to);
+            }
+            free(from);
+            free(to);
+        }
+        DeleteTree(g_store, previous);
+    }
+    free(previous);
+    WriteAccount(account, newName);
+    SortAccounts();
+    return ST_OK;
+}
+
+void AccountDefaults(Account* account)
+{
+    if (account == nullptr)
+        return;
+    char** texts[] = {&account->FullUserName, &account->Email,     &account->ReplyAdr,
+                      &account->ChkServer,    &account->ChkLogin,  &account->ChkPswd,
+                      &account->SendServer,   &account->SendLogin, &account->SendPswd,
+                      &account->MailClnt,     &account->NewMailSnd, &account->DownloadDir};
+    for (char** text : texts) {
+        free(*text);
+        *text = nullptr;
+    }
+    account->ChkSecured = 0;
+    account->SendSecured = 0;
+    account->SendPswdType = 0;
+    account->UseSchedule = 0;
+    memset(account->Schedule, 0, sizeof account->Schedule);
+    account->SendPort = 25;
+    account->SendTmout = 30;
+    account->ChkPort = 110;
+    account->ChkTmout = 30;
+    account->ChkPswdType = 0;
+    account->ChkTime = 1;
+    account->CheckIt = 1;
+    account->DontCleanOldMsgs = 0;
+}
+
+uint32_t AccountCount()
+{
+    return g_accounts != nullptr ? g_accounts->count : 0;
+}
+
+Account* AccountAt(uint32_t index)
+{
+    return static_cast<Account*>(NamedListAt(g_accounts, index));
+}
+
+Account* FindAccount(const char* name)
+{
+    if (g_accounts == nullptr || name == nullptr)
+        return nullptr;
+    return static_cast<Account*>(NamedListFind(g_accounts, name, nullptr));
+}
+
+int32_t AccountIndex(const Account* account)
+{
+    if (g_accounts == nullptr || account == nullptr)
+        return -1;
+    for (uint32_t i = 0; i < g_accounts->count; ++i) {
+        if (NamedListAt(g_accounts, i) == account)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const char* AccountName(const Account* account)
+{
+    int32_t index = AccountIndex(account);
+    return index < 0 ? nullptr : NamedListNameAt(g_accounts, static_cast<uint32_t>(index));
+}
+
+bool AnyAccountConfigured()
+{
+    for (uint32_t i = 0; i < AccountCount(); ++i) {
+        const Account* a = AccountAt(i);
+        if (a->ChkServer != nullptr && a->ChkServer[0] != '\0' && a->ChkLogin != nullptr &&
+            a->ChkLogin[0] != '\0')
+            return true;
+    }
+    return false;
+}
+
+void MarkSkippedAccounts()
+{
+    char skipped[sizeof(Account::StatusText)];
+    LoadResourceText(IDS_ACCOUNT_SKIPPED, skipped, sizeof skipped);
+    for (uint32_t i = 0; i < AccountCount(); ++i) {
+        Account* a = AccountAt(i);
+        if (a->CheckIt != 0)
+            continue;
+        CopyText(a->StatusText, sizeof a->StatusText, skipped);
+        a->CheckResult = RESULT_NONE;
+        a->SchedState = SCHED_IDLE;
+        MailboxCounterSet* counters = MailboxCounters(a->Mailbox);
+        if (counters != nullptr)
+            *counters = MailboxCounterSet{};
+    }
+}
