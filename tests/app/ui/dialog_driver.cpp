@@ -1,0 +1,222 @@
+// dialog_driver.cpp: finding and working dialogs that run on another thread.
+#include "app/ui/dialog_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "common/message_box.h"
+
+namespace {
+
+struct FindState {
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindInThread(HWND window, LPARAM data)
+{
+    auto* state = reinterpret_cast<FindState*>(data);
+    if (!IsWindowVisible(window))
+        return TRUE;
+    char className[64];
+    GetClassNameA(window, className, sizeof className);
+    if (state->title == nullptr) {
+        if (strcmp(className, "#32770") != 0)
+            return TRUE;
+    } else if (WindowText(window) != state->title) {
+        return TRUE;
+    }
+    state->found = window;
+    return FALSE;
+}
+
+std::mutex g_lock;
+std::vector<ShownMessage> g_messages;
+std::deque<int> g_answers;
+
+}  // namespace
+
+DialogThread::DialogThread(std::function<void()> body) : body_(std::move(body))
+{
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, &id_);
+}
+
+DialogThread::~DialogThread()
+{
+    if (thread_ != nullptr) {
+        if (WaitForSingleObject(thread_, 10000) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "dialog thread did not end";
+        CloseHandle(thread_);
+    }
+}
+
+DWORD WINAPI DialogThread::Run(void* self)
+{
+    static_cast<DialogThread*>(self)->body_();
+    return 0;
+}
+
+HWND DialogThread::WaitForDialog(int timeoutMs) const
+{
+    return WaitForWindow(nullptr, timeoutMs);
+}
+
+HWND DialogThread::WaitForWindow(const char* title, int timeoutMs) const
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        FindState state{title, nullptr};
+        EnumThreadWindows(id_, FindInThread, reinterpret_cast<LPARAM>(&state));
+        if (state.found != nullptr) {
+            Sleep(50);  // let the dialog finish its initialisation
+            return state.found;
+        }
+        Sleep(20);
+    }
+    ADD_FAILURE() << "no window " << (title != nullptr ? title : "(dialog)") << " appeared";
+    return nullptr;
+}
+
+bool DialogThread::Join(int timeoutMs)
+{
+    if (thread_ == nullptr)
+        return true;
+    bool ended = WaitForSingleObject(thread_, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "dialog did not end";
+    if (ended) {
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    return ended;
+}
+
+void Click(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void SetText(HWND dialog, int id, const char* text)
+{
+    SendMessageA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+std::string WindowText(HWND window)
+{
+    char text[1024];
+    text[0] = '\0';
+    // WM_GETTEXT works across threads, also for windows of other processes' dialogs.
+    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string GetText(HWND dialog, int id)
+{
+    return WindowText(GetDlgItem(dialog, id));
+}
+
+bool IsChecked(HWND dialog, int id)
+{
+    return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetChecked(HWND dialog, int id, bool checked)
+{
+    SendMessageA(GetDlgItem(dialog, id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+std::vector<std::string> ListBoxTexts(HWND dialog, int id)
+{
+    HWND list = GetDlgItem(dialog, id);
+    std::vector<std::string> texts;
+    int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; i++) {
+        char text[256];
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+MessageRecorder::MessageRecorder()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_messages.clear();
+    g_answers.clear();
+    SetMessageBoxHook(Hook);
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageBoxHook(nullptr);
+}
+
+std::vector<ShownMessage> MessageRecorder::Messages() const
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_messages;
+}
+
+void MessageRecorder::Answer(int button)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_answers.push_back(button);
+}
+
+int MessageRecorder::Hook(void*, unsigned style, const char* title, const char* text)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_messages.push_back({style, title, text});
+    if (g_answers.empty())
+        return IDOK;
+    int answer = g_answers.front();
+    g_answers.pop_front();
+    return answer;
+}
+
+TempFolder::TempFolder()
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    static int serial = 0;
+    char path[MAX_PATH];
+    snprintf(path, sizeof path, "%spw-ui-%lu-%d\\", base, GetCurrentProcessId(), ++serial);
+    CreateDirectoryA(path, nullptr);
+    path_ = path;
+}
+
+TempFolder::~TempFolder()
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path_ + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                DeleteFileA((path_ + data.cFileName).c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path_.c_str());
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteFileText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}

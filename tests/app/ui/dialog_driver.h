@@ -1,0 +1,75 @@
+// dialog_driver.h: drives the program's modal dialogs from a test. The dialog
+// runs on a thread of its own (as it would in the program, where its caller
+// waits in it); the test finds the dialog window, works its controls with
+// window messages, and reads back what they show.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs body on a new thread. Join() waits for it (and fails the test after
+// timeoutMs).
+class DialogThread {
+public:
+    explicit DialogThread(std::function<void()> body);
+    ~DialogThread();
+    DWORD Id() const { return id_; }
+    // The first visible dialog window of the thread, waiting up to timeoutMs.
+    HWND WaitForDialog(int timeoutMs = 10000) const;
+    // A visible window of the thread whose title is title.
+    HWND WaitForWindow(const char* title, int timeoutMs = 10000) const;
+    bool Join(int timeoutMs = 10000);
+
+private:
+    static DWORD WINAPI Run(void* self);
+    std::function<void()> body_;
+    HANDLE thread_ = nullptr;
+    DWORD id_ = 0;
+};
+
+// Presses a button (or sends a command) as a click would.
+void Click(HWND dialog, int id);
+void SetText(HWND dialog, int id, const char* text);
+std::string GetText(HWND dialog, int id);
+std::string WindowText(HWND window);
+bool IsChecked(HWND dialog, int id);
+void SetChecked(HWND dialog, int id, bool checked);
+// The texts of a list box's entries, in list order.
+std::vector<std::string> ListBoxTexts(HWND dialog, int id);
+
+// Message boxes shown through ShowMessage are recorded here instead of shown;
+// each answers with the next button of Answers() (IDOK when none is left).
+struct ShownMessage {
+    unsigned style;
+    std::string title;
+    std::string text;
+};
+class MessageRecorder {
+public:
+    MessageRecorder();   // installs the hook
+    ~MessageRecorder();  // removes it
+    std::vector<ShownMessage> Messages() const;
+    void Answer(int button);  // queues an answer
+
+private:
+    static int Hook(void* owner, unsigned style, const char* title, const char* text);
+};
+
+// A new empty folder under the temporary folder, removed with its files by
+// the destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& Path() const { return path_; }  // ends with a backslash
+    std::string File(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFileText(const std::string& path);
+bool FileExists(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
