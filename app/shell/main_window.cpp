@@ -1,0 +1,388 @@
+// main_window.cpp: the program's start-up, its hidden main window, the message
+// loop with the keyboard hook, and the shutdown.
+#include "app/shell/main_window.h"
+
+#include "app/engine/session_seams.h"
+#include "app/resources/ids_settings.h"
+#include "app/resources/ids_shell.h"
+#include "app/settings/account_list.h"
+#include "app/settings/global_settings.h"
+#include "app/settings/profiles.h"
+#include "app/shell/check_scheduler.h"
+#include "app/shell/command_line.h"
+#include "app/shell/progress_window.h"
+#include "app/shell/shell_seams.h"
+#include "app/shell/shell_trace.h"
+#include "app/shell/tray.h"
+#include "app/ui/small_dialogs.h"
+#include "common/fixed_text.h"
+#include "common/message_box.h"
+#include "common/resource_text.h"
+
+#include <cstring>
+
+const char kMainWindowClass[] = "Pigeonwatch";
+
+namespace {
+
+// Function calls handed to the user-interface thread (CallOnUiThread).
+constexpr UINT UM_SHELL_CALL = WM_USER + 150;
+
+HINSTANCE g_instance;
+HWND g_mainWindow;
+DWORD g_uiThreadId;
+HACCEL g_accelerators;
+HHOOK g_hook;
+HANDLE g_showEvent;
+UINT g_taskbarCreated;
+char g_helpFile[MAX_PATH];
+volatile LONG g_inMenu;
+volatile LONG g_shuttingDown;
+
+constexpr SIZE_T kWorkingSetBytes = 102400;
+
+void TrimWorkingSet()
+{
+    SetProcessWorkingSetSize(GetCurrentProcess(), kWorkingSetBytes, kWorkingSetBytes);
+}
+
+void SetHelpFilePath()
+{
+    g_helpFile[0] = '\0';
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return;
+    char* slash = strrchr(path, '\\');
+    if (!slash)
+        return;
+    slash[1] = '\0';
+    char name[64];
+    LoadResourceText(IDS_SHELL_HELP_FILE, name, sizeof name);
+    if (strlen(path) + strlen(name) < sizeof g_helpFile) {
+        CopyText(g_helpFile, sizeof g_helpFile, path);
+        strcat(g_helpFile, name);
+    }
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: {
+        g_taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+        HICON big = static_cast<HICON>(LoadImageA(g_instance, MAKEINTRESOURCEA(IDI_TRAY_IDLE),
+                                                  IMAGE_ICON, 32, 32, 0));
+        PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        return 0;
+    }
+    case WM_CLOSE:
+        Shutdown();
+        return 0;
+    case WM_QUERYENDSESSION:
+        Shutdown();
+        return 1;
+    case WM_ENDSESSION:
+        Shutdown();
+        return 0;
+    case WM_HELP:
+        ShowHelp(HELP_CONTENTS, 0);
+        return 0;
+    case WM_COMMAND:
+        OnTrayMouse(window, static_cast<UINT>(lParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == TIMER_CLICK)
+            OnClickTimer(window);
+        return 0;
+    case UM_SHOWRESULT:
+        RunCommand(IDM_SHOW_RESULT);
+        return 0;
+    case UM_NOTIFYNEWMAIL:
+        ShowNotification(static_cast<int>(wParam));
+        return 0;
+    case UM_QUIT:
+        Shutdown();
+        return 0;
+    case UM_REBUILDTREE:
+        RebuildTrayMenu();
+        return 0;
+    case UM_SHELL_CALL:
+        reinterpret_cast<void (*)(intptr_t)>(wParam)(static_cast<intptr_t>(lParam));
+        return 0;
+    case UM_SHOWFILTERED:
+        if (lParam) {
+            const char* text = reinterpret_cast<const char*>(lParam);
+            Seams().openPreviewWindow(reinterpret_cast<const char*>(wParam), text, strlen(text));
+        }
+        if (g_showEvent)
+            SetEvent(g_showEvent);
+        return 0;
+    default:
+        break;
+    }
+    if (g_taskbarCreated != 0 && message == g_taskbarCreated) {
+        TrayAdd(window);
+        UpdateTraySummary(nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Gives accelerators and dialog keys to windows that run their own modal loops.
+LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    MSG* msg = reinterpret_cast<MSG*>(lParam);
+    if (code >= 0 && wParam == PM_REMOVE && msg && msg->message >= WM_KEYFIRST &&
+        msg->message <= WM_KEYLAST && g_inMenu == 0) {
+        HWND active = GetActiveWindow();
+        bool taken = false;
+        if (active && g_accelerators && TranslateAcceleratorA(active, g_accelerators, msg))
+            taken = true;
+        else if (active && IsDialogMessageA(active, msg))
+            taken = true;
+        if (taken) {
+            msg->message = 0;
+            msg->wParam = 0;
+            msg->lParam = 0;
+        }
+    }
+    return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+int MessageLoop()
+{
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got != 1)
+            break;
+        HWND active = GetActiveWindow();
+        if (g_accelerators && active && TranslateAcceleratorA(active, g_accelerators, &msg))
+            continue;
+        if (active && IsDialogMessageA(active, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+const char* ListedAccountName(const Account* account)
+{
+    return AccountName(account);
+}
+
+// The session reaches the settings, the password prompt and the preview
+// window through its seams.
+void InstallSessionSeams()
+{
+    SessionSeams seams = *CurrentSessionSeams();
+    seams.getSetting = GetSetting;
+    seams.askPassword = AskPasswordForAccount;
+    seams.showFiltered = ShowFilteredMessage;
+    SetSessionSeams(&seams);
+    SetAccountNameLookup(ListedAccountName);
+}
+
+bool CreateMainWindow()
+{
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = MainWindowProc;
+    wc.hInstance = g_instance;
+    wc.lpszClassName = kMainWindowClass;
+    if (!RegisterClassA(&wc)) {
+        ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_SHELL_CLASS_FAILED,
+                    static_cast<int>(GetLastError()));
+        return false;
+    }
+    g_mainWindow = CreateWindowExA(0, kMainWindowClass, kMainWindowClass, WS_POPUP, 0, 0, -1, -1,
+                                   nullptr, nullptr, g_instance, nullptr);
+    if (!g_mainWindow) {
+        ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_SHELL_WINDOW_FAILED,
+                    static_cast<int>(GetLastError()));
+        return false;
+    }
+    if (!LoadTrayMenu(g_instance)) {
+        ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_SHELL_MENU_FAILED,
+                    static_cast<int>(GetLastError()));
+        return false;
+    }
+    TrayAdd(g_mainWindow);
+    g_showEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return true;
+}
+
+// Start-up after the single-instance test; false when the program cannot run.
+bool Initialise(HINSTANCE instance, const char* profile)
+{
+    g_instance = instance;
+    const StatusCode st = StartProfiles(profile[0] ? profile : nullptr);
+    if (st != ST_OK) {
+        if (st != ST_CANCELLED)
+            ShowMessage(nullptr, MB_OK | MB_ICONEXCLAMATION, IDS_TITLE_PIGEONWATCH,
+                        IDS_SHELL_INIT_SETTINGS_FAILED, st);
+        return false;
+    }
+    if (!CreateMainWindow())
+        return false;
+    if (!SchedulerInit(g_mainWindow)) {
+        ShowMessage(nullptr, MB_OK, IDS_TITLE_PIGEONWATCH, IDS_SHELL_TIMER_INIT_FAILED);
+        return false;
+    }
+    if (!CheckEngineInit()) {
+        ShowMessage(nullptr, MB_OK, IDS_TITLE_PIGEONWATCH, IDS_SHELL_MAIL_INIT_FAILED);
+        return false;
+    }
+    InstallSessionSeams();
+    RebuildTrayMenu();
+    UpdateTraySummary(nullptr, nullptr, nullptr);
+
+    if (IsProfileActive() && !AnyAccountConfigured()) {
+        ShellTrace("settings-dialog at start");
+        RunCommand(IDM_SETTINGS);
+        return true;
+    }
+    intptr_t value = 0;
+    if (GetSetting(SETTING_ENABLED, &value) == ST_OK && value != 1)
+        return true;
+    MarkSkippedAccounts();
+    value = 0;
+    if (GetSetting(SETTING_CHECK_ON_START, &value) != ST_OK)
+        value = 0;
+    if (value == 1)
+        Reschedule(SCHED_QUEUE_INCLUDED);
+    else if (value > 1)
+        Reschedule(SCHED_QUEUE_ALL);
+    else
+        Reschedule(SCHED_ARM);
+    return true;
+}
+
+}  // namespace
+
+HINSTANCE AppInstance()
+{
+    return g_instance;
+}
+
+HWND MainWindow()
+{
+    return g_mainWindow;
+}
+
+HANDLE ShowEvent()
+{
+    return g_showEvent;
+}
+
+bool ShuttingDown()
+{
+    return g_shuttingDown != 0;
+}
+
+void CallOnUiThread(void (*fn)(intptr_t argument), intptr_t argument)
+{
+    if (GetCurrentThreadId() == g_uiThreadId || !g_mainWindow) {
+        fn(argument);
+        return;
+    }
+    SendMessageA(g_mainWindow, UM_SHELL_CALL, reinterpret_cast<WPARAM>(fn),
+                 static_cast<LPARAM>(argument));
+}
+
+void RequestShutdown()
+{
+    if (GetCurrentThreadId() == g_uiThreadId)
+        Shutdown();
+    else if (g_mainWindow)
+        PostMessageA(g_mainWindow, UM_QUIT, 0, 0);
+}
+
+void SetInMenuLoop(bool inMenu)
+{
+    InterlockedExchange(&g_inMenu, inMenu ? 1 : 0);
+}
+
+void ShowHelp(UINT command, ULONG_PTR data)
+{
+    if (g_helpFile[0])
+        Seams().help(g_mainWindow, g_helpFile, command, data);
+}
+
+void BringToFront(HWND window, UINT iconId)
+{
+    if (!window)
+        return;
+    HICON big = static_cast<HICON>(LoadImageA(g_instance ? g_instance : GetModuleHandleA(nullptr),
+                                              MAKEINTRESOURCEA(iconId ? iconId : IDI_TRAY_IDLE),
+                                              IMAGE_ICON, 32, 32, 0));
+    if (big)
+        SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SetForegroundWindow(window);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    BringWindowToTop(window);
+    SetActiveWindow(window);
+    SetFocus(window);
+}
+
+void Shutdown()
+{
+    if (InterlockedExchange(&g_shuttingDown, 1) != 0)
+        return;
+    ShellTrace("shutdown");
+    CloseNotification();
+    DestroyTrayMenu();
+    if (g_mainWindow) {
+        // The check thread works on the accounts: it has to end before the
+        // profile is closed and the accounts are freed.
+        StopCheckAndWait();
+        CheckEngineClose();
+        SchedulerStop();
+        CloseProgress();
+        TrayRemove();
+        if (g_helpFile[0])
+            Seams().help(g_mainWindow, g_helpFile, HELP_QUIT, 0);
+    }
+    ShutdownProfiles();
+    PostQuitMessage(0);
+}
+
+int RunPigeonwatch(HINSTANCE instance, const char* commandLine)
+{
+    g_instance = instance;
+    g_uiThreadId = GetCurrentThreadId();
+    CommandLineRequest request;
+    ParseCommandLine(commandLine, &request);
+    if (request.mode == RUN_DELORIG)
+        return Seams().deleteOriginal(commandLine);
+
+    HWND running = FindWindowA(kMainWindowClass, kMainWindowClass);
+    if (running) {
+        if (request.mode != RUN_UNINSTALL) {
+            PostMessageA(running, WM_COMMAND, 0, WM_RBUTTONDOWN);
+            return 1;
+        }
+        SendMessageA(running, UM_QUIT, 0, 0);
+        PostMessageA(running, WM_QUIT, 0, 0);
+    }
+    SetHelpFilePath();
+    if (request.mode == RUN_UNINSTALL)
+        return Seams().uninstall(commandLine);
+
+    if (!Initialise(instance, request.profile)) {
+        Shutdown();
+        return -1;
+    }
+    ShellTrace("started");
+    TrimWorkingSet();
+    g_accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    g_hook = SetWindowsHookExA(WH_GETMESSAGE, KeyboardHook, nullptr, GetCurrentThreadId());
+    MessageLoop();
+    Shutdown();
+    if (g_hook)
+        UnhookWindowsHookEx(g_hook);
+    ShellTrace("ended");
+    return 0;
+}

@@ -1,0 +1,110 @@
+// shell_seams.cpp: the defaults of the windows and services the shell opens
+// but does not own: a short "not available" message where the user asked for
+// a window, nothing otherwise.
+#include "app/shell/shell_seams.h"
+
+#include "app/resources/ids_settings.h"
+#include "app/resources/ids_shell.h"
+#include "app/settings/account_list.h"
+#include "app/settings/settings_seams.h"
+#include "app/shell/check_scheduler.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell_trace.h"
+#include "app/shell/tray.h"
+#include "common/message_box.h"
+
+namespace {
+
+void NotAvailable()
+{
+    ShowMessage(MainWindow(), MB_OK | MB_ICONINFORMATION, IDS_TITLE_PIGEONWATCH,
+                IDS_SHELL_NOT_AVAILABLE);
+}
+
+void NoSettingsDialog(HWND)
+{
+    ShellTrace("settings dialog requested");
+    NotAvailable();
+}
+bool NoSettingsOpen(bool) { return false; }
+void NoResultWindow()
+{
+    ShellTrace("result window requested");
+    NotAvailable();
+}
+HWND NoResultHandle() { return nullptr; }
+void NoCompose() { NotAvailable(); }
+void NoPreview(const char*, const char*, size_t) {}
+// The Profiles dialog is reached through the settings module's seam, which
+// the dialog's own module fills.
+int ProfilesDialog(HWND owner, int mode)
+{
+    return CallProfilesDialog(owner, mode);
+}
+int NoUninstall(const char*) { return 0; }
+void NoHelp(HWND, const char*, UINT, ULONG_PTR) {}
+void NoDial(const char*) {}
+void NoHangUp(bool) {}
+bool NoDialup() { return false; }
+
+const ShellSeams kDefaults = {
+    NoSettingsDialog, NoSettingsOpen, NoResultWindow, NoResultHandle, AcknowledgeNewMailDefault,
+    NoCompose, NoPreview, ProfilesDialog, NoUninstall, NoUninstall, NoHelp, NoDial, NoHangUp,
+    NoDialup,
+};
+
+ShellSeams g_seams = kDefaults;
+
+template <typename T>
+void Take(T& member, T given, T fallback)
+{
+    member = given ? given : fallback;
+}
+
+}  // namespace
+
+const ShellSeams& Seams()
+{
+    return g_seams;
+}
+
+void SetShellSeams(const ShellSeams* seams)
+{
+    if (!seams) {
+        g_seams = kDefaults;
+        return;
+    }
+    Take(g_seams.showSettingsDialog, seams->showSettingsDialog, kDefaults.showSettingsDialog);
+    Take(g_seams.settingsDialogOpen, seams->settingsDialogOpen, kDefaults.settingsDialogOpen);
+    Take(g_seams.showResultWindow, seams->showResultWindow, kDefaults.showResultWindow);
+    Take(g_seams.resultWindow, seams->resultWindow, kDefaults.resultWindow);
+    Take(g_seams.acknowledgeNewMail, seams->acknowledgeNewMail, kDefaults.acknowledgeNewMail);
+    Take(g_seams.openComposeWindow, seams->openComposeWindow, kDefaults.openComposeWindow);
+    Take(g_seams.openPreviewWindow, seams->openPreviewWindow, kDefaults.openPreviewWindow);
+    Take(g_seams.openProfilesDialog, seams->openProfilesDialog, kDefaults.openProfilesDialog);
+    Take(g_seams.uninstall, seams->uninstall, kDefaults.uninstall);
+    Take(g_seams.deleteOriginal, seams->deleteOriginal, kDefaults.deleteOriginal);
+    Take(g_seams.help, seams->help, kDefaults.help);
+    Take(g_seams.dial, seams->dial, kDefaults.dial);
+    Take(g_seams.hangUp, seams->hangUp, kDefaults.hangUp);
+    Take(g_seams.dialupConnected, seams->dialupConnected, kDefaults.dialupConnected);
+}
+
+void AcknowledgeNewMailDefault(Account* account)
+{
+    if (account) {
+        if (!account->DontCleanOldMsgs)
+            MailboxMarkAllRead(account->Mailbox);
+        return;
+    }
+    const uint32_t count = AccountCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        Account* each = AccountAt(i);
+        if (each && !each->DontCleanOldMsgs)
+            MailboxMarkAllRead(each->Mailbox);
+    }
+    if (!CheckRunning()) {
+        StopFlash();
+        UpdateTraySummary(nullptr, nullptr, nullptr);
+    }
+}

@@ -1,0 +1,554 @@
+// tray.cpp: the tray icon with its pictures and tip, the clicks on it, the
+// tray menu and its commands, the new-mail sound, the mail client, the
+// new-mail notification window and the About box.
+#include "app/shell/tray.h"
+
+#include "app/resources/ids_settings.h"
+#include "app/resources/ids_shell.h"
+#include "app/settings/account_list.h"
+#include "app/settings/global_settings.h"
+#include "app/settings/profiles.h"
+#include "app/shell/check_scheduler.h"
+#include "app/shell/main_window.h"
+#include "app/shell/notice_rules.h"
+#include "app/shell/shell_seams.h"
+#include "app/shell/shell_trace.h"
+#include "common/fixed_text.h"
+#include "common/message_box.h"
+#include "common/resource_text.h"
+
+#include <mmsystem.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kCheckMailPosition = 4;  // the "&Check mail" popup in the tray menu
+constexpr int kTipCapacity = 64;
+
+HWND g_trayWindow;
+bool g_trayAdded;
+UINT g_shownIcon = IDI_TRAY_IDLE;
+char g_tip[kTipCapacity];
+UINT g_animationFrame;  // 0, 121 or 120
+UINT g_flashFrame;      // 0, 125 or 122
+HMENU g_menuResource;
+HMENU g_trayMenu;
+HWND g_notification;
+HWND g_about;
+
+HICON LoadSmallIcon(UINT id)
+{
+    return static_cast<HICON>(LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
+}
+
+void FillNotifyData(NOTIFYICONDATAA* data)
+{
+    memset(data, 0, sizeof *data);
+    data->cbSize = sizeof *data;
+    data->hWnd = g_trayWindow;
+    data->uID = kTrayIconId;
+}
+
+void ModifyTray(UINT flags, HICON icon)
+{
+    if (!g_trayWindow)
+        return;
+    NOTIFYICONDATAA data;
+    FillNotifyData(&data);
+    data.uFlags = flags;
+    data.hIcon = icon;
+    CopyText(data.szTip, sizeof data.szTip, g_tip);
+    Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+Account* FirstAccountWithMail()
+{
+    const uint32_t count = AccountCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        Account* account = AccountAt(i);
+        const MailboxCounterSet* c = account ? MailboxCounters(account->Mailbox) : nullptr;
+        if (c && c->NewCount + c->UnreadCount != 0)
+            return account;
+    }
+    return nullptr;
+}
+
+void ToggleEnabled()
+{
+    intptr_t enabled = 1;
+    GetSetting(SETTING_ENABLED, &enabled);
+    const intptr_t now = enabled ? 0 : 1;
+    SetSetting(SETTING_ENABLED, now);
+    if (!CheckRunning())
+        UpdateTraySummary(nullptr, nullptr, nullptr);
+    if (g_trayMenu)
+        CheckMenuItem(g_trayMenu, IDM_ENABLE_AUTO_CHECK, MF_BYCOMMAND | (now ? MF_CHECKED : MF_UNCHECKED));
+    if (now)
+        Reschedule(SCHED_ARM);
+    else
+        StopAccountTimers();
+}
+
+void OpenTrayMenu(HWND window)
+{
+    if (!g_trayMenu)
+        return;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    int x = cursor.x, y = cursor.y;
+    UINT align = TPM_TOPALIGN;
+    if (cursor.y <= work.bottom && cursor.x <= work.right) {
+        if (cursor.y < work.top) {
+            y = work.top + 1;
+        } else if (cursor.x < work.left) {
+            x = work.left + 1;
+            y = work.bottom - 1;
+            align = TPM_BOTTOMALIGN;
+        }
+    } else {
+        y = work.bottom - 1;
+        align = TPM_BOTTOMALIGN;
+    }
+    SetForegroundWindow(window);
+    ShellTrace("tray menu");
+    const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(
+        g_trayMenu, align | TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y,
+        window, nullptr));
+    PostMessageA(window, WM_NULL, 0, 0);
+    if (chosen)
+        RunCommand(chosen);
+}
+
+INT_PTR CALLBACK NotificationProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_NOTIFY_RESULT:
+            PostMessageA(MainWindow(), UM_SHOWRESULT, 0, 0);
+            DestroyWindow(dialog);
+            return TRUE;
+        case IDC_NOTIFY_MAIL_CLIENT:
+            if (StartMailClient(nullptr, dialog)) {
+                Seams().acknowledgeNewMail(nullptr);
+                DestroyWindow(dialog);
+            }
+            return TRUE;
+        case IDC_NOTIFY_IGNORE:
+            Seams().acknowledgeNewMail(nullptr);
+            DestroyWindow(dialog);
+            return TRUE;
+        case IDOK:
+            SetSetting(SETTING_REMIND_LATER, 1);
+            DestroyWindow(dialog);
+            return TRUE;
+        case IDCANCEL:
+            DestroyWindow(dialog);
+            return TRUE;
+        default:
+            break;
+        }
+        break;
+    case WM_DESTROY:
+        g_notification = nullptr;
+        return TRUE;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        g_about = dialog;
+        BringToFront(dialog, 0);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    case WM_HELP:
+        ShowHelp(HELP_CONTENTS, 0);
+        return TRUE;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+bool TrayAdd(HWND mainWindow)
+{
+    g_trayWindow = mainWindow;
+    NOTIFYICONDATAA data;
+    FillNotifyData(&data);
+    data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
+    data.uCallbackMessage = WM_COMMAND;
+    data.hIcon = LoadSmallIcon(IDI_TRAY_IDLE);
+    LoadResourceText(IDS_TITLE_PIGEONWATCH, data.szTip, sizeof data.szTip);
+    if (!g_tip[0])
+        CopyText(g_tip, sizeof g_tip, data.szTip);
+    g_trayAdded = Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+    return g_trayAdded;
+}
+
+void TrayRemove()
+{
+    if (!g_trayWindow)
+        return;
+    NOTIFYICONDATAA data;
+    FillNotifyData(&data);
+    Shell_NotifyIconA(NIM_DELETE, &data);
+    g_trayAdded = false;
+}
+
+void SetTrayIcon(UINT iconId)
+{
+    if (iconId < IDI_TRAY_IDLE || iconId > IDI_TRAY_FLASH)
+        return;
+    if (iconId == IDI_TRAY_IDLE && !CheckRunning()) {
+        intptr_t enabled = 1;
+        if (GetSetting(SETTING_ENABLED, &enabled) == ST_OK && enabled == 0)
+            iconId = IDI_TRAY_DISABLED;
+    }
+    g_shownIcon = iconId;
+    ModifyTray(NIF_ICON, LoadSmallIcon(iconId));
+}
+
+void SetTrayTip(const char* text)
+{
+    CopyText(g_tip, sizeof g_tip, text);
+    ModifyTray(NIF_TIP, nullptr);
+    ShellTrace("tip %s", g_tip);
+}
+
+uint32_t UpdateTraySummary(uint32_t* newChecked, uint32_t* unreadChecked, uint32_t* other)
+{
+    const uint32_t count = AccountCount();
+    Account* stack[32];
+    Account** list = count <= 32 ? stack : static_cast<Account**>(malloc(count * sizeof(Account*)));
+    uint32_t listed = 0;
+    if (list)
+        for (uint32_t i = 0; i < count; ++i)
+            list[listed++] = AccountAt(i);
+    const TraySummary sum = SummarizeAccounts(list, listed);
+    if (list != stack)
+        free(list);
+
+    char title[32], counts[64], tip[kTipCapacity];
+    LoadResourceText(IDS_TITLE_PIGEONWATCH, title, sizeof title);
+    LoadResourceText(IDS_SHELL_TIP_COUNTS, counts, sizeof counts);
+    char format[96];
+    snprintf(format, sizeof format, "%s%s", title, counts);
+    snprintf(tip, sizeof tip, format, static_cast<int>(sum.newChecked + sum.unreadChecked + sum.other),
+             static_cast<int>(sum.old));
+    SetTrayTip(tip);
+    SetTrayIcon(sum.icon);
+    if (newChecked)
+        *newChecked = sum.newChecked;
+    if (unreadChecked)
+        *unreadChecked = sum.unreadChecked;
+    if (other)
+        *other = sum.other;
+    return sum.failed;
+}
+
+void AnimateTrayIcon()
+{
+    g_animationFrame = g_animationFrame == IDI_TRAY_CHECKING ? IDI_TRAY_IDLE : IDI_TRAY_CHECKING;
+    SetTrayIcon(g_animationFrame);
+}
+
+void FlashTrayIcon()
+{
+    g_flashFrame = g_flashFrame == IDI_TRAY_FLASH ? IDI_TRAY_NEW : IDI_TRAY_FLASH;
+    SetTrayIcon(g_flashFrame);
+}
+
+void ResetFlashIcon()
+{
+    if (g_flashFrame != 0 && g_flashFrame != IDI_TRAY_NEW)
+        SetTrayIcon(IDI_TRAY_NEW);
+    g_flashFrame = 0;
+}
+
+bool LoadTrayMenu(HINSTANCE instance)
+{
+    g_menuResource = LoadMenuA(instance, MAKEINTRESOURCEA(IDR_TRAY_MENU));
+    if (!g_menuResource)
+        return false;
+    g_trayMenu = GetSubMenu(g_menuResource, 0);
+    return g_trayMenu != nullptr;
+}
+
+void DestroyTrayMenu()
+{
+    if (g_menuResource)
+        DestroyMenu(g_menuResource);
+    g_menuResource = nullptr;
+    g_trayMenu = nullptr;
+}
+
+HMENU TrayMenu()
+{
+    return g_trayMenu;
+}
+
+void EnableCancelItem(bool enable)
+{
+    if (g_trayMenu)
+        EnableMenuItem(g_trayMenu, IDM_CANCEL_CHECK, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+void RebuildTrayMenu()
+{
+    if (!g_trayMenu)
+        return;
+    HMENU check = GetSubMenu(g_trayMenu, kCheckMailPosition);
+    if (check)
+        for (UINT id = IDM_ACCOUNT_BASE; DeleteMenu(check, id, MF_BYCOMMAND); ++id) {
+        }
+    static const UINT kProfileItems[] = {IDM_ENABLE_AUTO_CHECK, IDM_COMPOSE, IDM_START_MAIL_CLIENT,
+                                         IDM_SHOW_RESULT};
+    const bool active = IsProfileActive();
+    for (UINT id : kProfileItems)
+        EnableMenuItem(g_trayMenu, id, MF_BYCOMMAND | (active ? MF_ENABLED : MF_GRAYED));
+    if (!active)
+        return;
+    if (AnyAccountConfigured()) {
+        intptr_t enabled = 1;
+        GetSetting(SETTING_ENABLED, &enabled);
+        CheckMenuItem(g_trayMenu, IDM_ENABLE_AUTO_CHECK,
+                      MF_BYCOMMAND | (enabled ? MF_CHECKED : MF_UNCHECKED));
+        if (enabled)
+            Reschedule(SCHED_ARM);
+    } else {
+        EnableMenuItem(g_trayMenu, IDM_ENABLE_AUTO_CHECK, MF_BYCOMMAND | MF_GRAYED);
+    }
+    if (check) {
+        const uint32_t count = AccountCount();
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* name = AccountName(AccountAt(i));
+            InsertMenuA(check, 3 + i, MF_BYPOSITION | MF_STRING, IDM_ACCOUNT_BASE + i, name ? name : "");
+        }
+    }
+    intptr_t defMenu = 0;
+    SetMenuDefaultItem(g_trayMenu, static_cast<UINT>(-1), FALSE);
+    if (check)
+        SetMenuDefaultItem(check, static_cast<UINT>(-1), FALSE);
+    if (GetSetting(SETTING_DEF_MENU, &defMenu) == ST_OK) {
+        if (defMenu != IDM_CHECK_ALL && defMenu != IDM_CHECK_INCLUDED && defMenu < IDM_ACCOUNT_BASE) {
+            SetMenuDefaultItem(g_trayMenu, static_cast<UINT>(defMenu), FALSE);
+        } else {
+            SetMenuDefaultItem(g_trayMenu, kCheckMailPosition, TRUE);
+            if (check)
+                SetMenuDefaultItem(check, static_cast<UINT>(defMenu), FALSE);
+        }
+    }
+}
+
+void OnTrayMouse(HWND mainWindow, UINT mouseMessage)
+{
+    switch (mouseMessage) {
+    case WM_LBUTTONDOWN:
+        if (IsProfileActive())
+            SetTimer(mainWindow, TIMER_CLICK, GetDoubleClickTime() + 10, nullptr);
+        break;
+    case WM_LBUTTONDBLCLK: {
+        KillTimer(mainWindow, TIMER_CLICK);
+        if (!IsProfileActive())
+            break;
+        intptr_t command = 0;
+        if (GetSetting(SETTING_DEF_MENU, &command) != ST_OK)
+            command = IDM_SHOW_RESULT;
+        RunCommand(static_cast<UINT>(command));
+        break;
+    }
+    case WM_RBUTTONDOWN:
+        OpenTrayMenu(mainWindow);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnClickTimer(HWND mainWindow)
+{
+    KillTimer(mainWindow, TIMER_CLICK);
+    intptr_t command = 0;
+    if (GetSetting(SETTING_SNGL_CLICK_MENU, &command) == ST_OK && command > 1)
+        RunCommand(static_cast<UINT>(command));
+}
+
+void RunCommand(UINT command)
+{
+    ShellTrace("command %u", command);
+    switch (command) {
+    case IDM_SETTINGS:
+        Seams().showSettingsDialog(nullptr);
+        break;
+    case IDM_ENABLE_AUTO_CHECK:
+        ToggleEnabled();
+        break;
+    case IDM_CANCEL_CHECK:
+        CancelCheck(ST_CANCELLED);
+        break;
+    case IDM_EXIT:
+        Shutdown();
+        break;
+    case IDM_SHOW_RESULT:
+        Seams().showResultWindow();
+        break;
+    case IDM_ABOUT:
+        ShowAboutBox(nullptr);
+        break;
+    case IDM_START_MAIL_CLIENT:
+        if (StartMailClient(nullptr, MainWindow()) && !Seams().resultWindow()) {
+            StopFlash();
+            Seams().acknowledgeNewMail(nullptr);
+        }
+        break;
+    case IDM_HELP:
+        ShowHelp(HELP_CONTENTS, 0);
+        break;
+    case IDM_CHECK_ALL:
+        StopAccountTimers();
+        Reschedule(SCHED_QUEUE_ALL);
+        break;
+    case IDM_CHECK_INCLUDED:
+        MarkSkippedAccounts();
+        StopAccountTimers();
+        Reschedule(SCHED_QUEUE_INCLUDED);
+        break;
+    case IDM_COMPOSE:
+        Seams().openComposeWindow();
+        break;
+    case IDM_PROFILES:
+        Seams().openProfilesDialog(MainWindow(), 3);
+        break;
+    default:
+        if (command >= IDM_ACCOUNT_BASE && command - IDM_ACCOUNT_BASE < AccountCount())
+            QueueAccount(kAccountTimerBase + (command - IDM_ACCOUNT_BASE));
+        break;
+    }
+}
+
+int StartMailClient(Account* account, HWND owner)
+{
+    if (!account)
+        account = FirstAccountWithMail();
+    const char* commandLine = nullptr;
+    if (account && account->MailClnt && account->MailClnt[0]) {
+        commandLine = account->MailClnt;
+    } else {
+        intptr_t reader = 0;
+        if (GetSetting(SETTING_MAIL_READER, &reader) == ST_OK)
+            commandLine = reinterpret_cast<const char*>(reader);
+    }
+    if (!commandLine || !commandLine[0])
+        return 0;
+    char* line = DuplicateText(commandLine);  // the system may write into it
+    if (!line)
+        return 0;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    const DWORD error = GetLastError();
+    free(line);
+    if (started) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return 1;
+    }
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        ShowMessage(owner, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_SHELL_CLIENT_NOT_FOUND,
+                    commandLine);
+    else if (error == ERROR_BAD_FORMAT)
+        ShowMessage(owner, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_SHELL_CLIENT_BAD_EXE,
+                    commandLine);
+    return 0;
+}
+
+void PlayNewMailSound(Account* account)
+{
+    const char* file = nullptr;
+    if (account && account->NewMailSnd && account->NewMailSnd[0]) {
+        file = account->NewMailSnd;
+    } else {
+        intptr_t sound = 0;
+        if (GetSetting(SETTING_NEW_MAIL_SOUND, &sound) == ST_OK)
+            file = reinterpret_cast<const char*>(sound);
+    }
+    if (file && file[0]) {
+        intptr_t sync = 1;
+        GetSetting(SETTING_SND_SYNC, &sync);
+        if (PlaySoundA(file, nullptr, SND_FILENAME | SND_NODEFAULT | (sync ? SND_SYNC : SND_ASYNC)))
+            return;
+    }
+    MessageBeep(static_cast<UINT>(-1));
+}
+
+void ShowNotification(int count)
+{
+    if (ShuttingDown())
+        return;
+    if (count < 1) {
+        if (g_notification)
+            SendMessageA(g_notification, WM_COMMAND, IDOK, 0);
+        return;
+    }
+    if (!g_notification) {
+        g_notification = CreateDialogParamA(AppInstance(), MAKEINTRESOURCEA(IDD_NOTIFY), nullptr,
+                                            NotificationProc, 0);
+        if (!g_notification)
+            return;
+        ShowWindow(g_notification, SW_SHOW);
+        BringToFront(g_notification, IDI_TRAY_IDLE);
+    }
+    char format[128], text[160];
+    LoadResourceText(IDS_SHELL_YOU_HAVE_NEW, format, sizeof format);
+    snprintf(text, sizeof text, format, count);
+    SetDlgItemTextA(g_notification, IDC_NOTIFY_TEXT, text);
+    ShellTrace("notification %s", text);
+}
+
+HWND NotificationWindow()
+{
+    return g_notification;
+}
+
+void CloseNotification()
+{
+    if (g_notification)
+        DestroyWindow(g_notification);
+    g_notification = nullptr;
+}
+
+void ShowAboutBox(HWND owner)
+{
+    if (g_about) {
+        MessageBeep(static_cast<UINT>(-1));
+        BringToFront(g_about, 0);
+        return;
+    }
+    if (g_trayMenu)
+        EnableMenuItem(g_trayMenu, IDM_ABOUT, MF_BYCOMMAND | MF_GRAYED);
+    DialogBoxParamA(AppInstance(), MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutProc, 0);
+    g_about = nullptr;
+    if (g_trayMenu)
+        EnableMenuItem(g_trayMenu, IDM_ABOUT, MF_BYCOMMAND | MF_ENABLED);
+}

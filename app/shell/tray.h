@@ -1,0 +1,49 @@
+// tray.h: the tray icon, its tip, clicks and menu, the tray commands, the
+// new-mail sound, starting the mail client, the notification window and the
+// About box.
+#pragma once
+#include "app/engine/mail_records.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+constexpr UINT kTrayIconId = 90001;
+
+bool TrayAdd(HWND mainWindow);
+void TrayRemove();
+// Shows icon 120..125 (120 becomes 126 when no check runs and automatic
+// checking is off). Other ids are ignored.
+void SetTrayIcon(UINT iconId);
+void SetTrayTip(const char* text);
+// Sums the accounts' mailboxes, sets tip and icon; the three totals go to the
+// caller. Returns the number of failed included accounts.
+uint32_t UpdateTraySummary(uint32_t* newChecked, uint32_t* unreadChecked, uint32_t* other);
+// One step of the checking animation and of the new-mail flashing.
+void AnimateTrayIcon();
+void FlashTrayIcon();
+void ResetFlashIcon();
+
+bool LoadTrayMenu(HINSTANCE instance);
+void DestroyTrayMenu();
+HMENU TrayMenu();
+void RebuildTrayMenu();
+void EnableCancelItem(bool enable);
+
+// The tray icon's callback (WM_COMMAND with the mouse message in lParam) and
+// the single-click timer.
+void OnTrayMouse(HWND mainWindow, UINT mouseMessage);
+void OnClickTimer(HWND mainWindow);
+
+void RunCommand(UINT command);
+// Starts the account's mail client (null: the first account with new or
+// unread mail, then the default client). 1 when a process was started.
+int StartMailClient(Account* account, HWND owner);
+void PlayNewMailSound(Account* account);
+void ShowNotification(int count);
+// The notification window, null while it is closed.
+HWND NotificationWindow();
+void CloseNotification();
+
+// The About box, modal over owner; one at a time (a second request beeps).
+void ShowAboutBox(HWND owner);
