@@ -1,0 +1,8 @@
+# The POP3 session against the real test servers (Dovecot, and Dante as SOCKS
+# 4 and SOCKS 5 proxy), which the mailservers fixture starts.
+if(NOT PW_NATIVE)
+  pw_add_test(pw_engine_server_tests
+    SOURCES pop3_server_test.cpp
+    LIBS pw_engine pw_test_support pw_resources
+    SERVERS)
+endif()

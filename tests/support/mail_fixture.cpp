@@ -1,0 +1,274 @@
+// mail_fixture.cpp: access to the shared test servers' users and mailboxes
+// from a test program under Wine.
+//
+// Users are lines of the server's users file, which the server reads again
+// when the file's size or time changes, checked at most once a second. A new
+// user is therefore written whole under a new name and renamed over the old
+// file, and the caller waits until the next second has begun. Messages are
+// maildir files: written into tmp\ and renamed into new\; the server moves
+// them into cur\, where their names gain ":2,<flags>" (which Wine shows with
+// a substitute character for the colon, so they are matched by prefix).
+#include "support/mail_fixture.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <vector>
+
+namespace {
+
+unsigned g_counter = 0;
+
+bool ReadWholeFile(const std::string& path, std::string* text)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    text->clear();
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+        text->append(chunk, got);
+    fclose(file);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && ok;
+}
+
+std::string Unique()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    char text[64];
+    snprintf(text, sizeof text, "%lu%08lx.P%luQ%u", static_cast<unsigned long>(now.dwHighDateTime),
+             static_cast<unsigned long>(now.dwLowDateTime), static_cast<unsigned long>(GetCurrentProcessId()),
+             ++g_counter);
+    return text;
+}
+
+std::string MailDir(const MailServers& servers, const std::string& user)
+{
+    return servers.mailRoot + "\\" + user;
+}
+
+// Holds the users file's lock file for the life of the object, so that test
+// programs running side by side do not lose each other's users.
+struct UsersLock {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    explicit UsersLock(const std::string& usersFile)
+    {
+        std::string path = usersFile + ".lock";
+        for (int attempt = 0; attempt < 500 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+            handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                Sleep(20);
+        }
+    }
+    ~UsersLock()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+    UsersLock(const UsersLock&) = delete;
+    UsersLock& operator=(const UsersLock&) = delete;
+};
+
+// Sleeps until the system clock has passed into the next whole second.
+void WaitForNextSecond()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    const uint64_t second = 10000000;  // in 100 ns units
+    uint64_t intoSecond = ticks.QuadPart % second;
+    Sleep(DWORD((second - intoSecond) / 10000) + 20);
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& pattern)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());  // paths and names here are ASCII
+}
+
+} // namespace
+
+std::string MailFixtureWindowsPath(const std::string& unixPath)
+{
+    if (unixPath.empty() || unixPath[0] != '/')
+        return unixPath;
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+bool MailFixtureLoad(MailServers* servers, std::string* error)
+{
+    char dir[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("PW_FIXTURE_DIR", dir, sizeof dir);
+    if (length == 0 || length >= sizeof dir) {
+        *error = "PW_FIXTURE_DIR is not set (run the test through ctest, which starts the servers)";
+        return false;
+    }
+    std::string envFile = MailFixtureWindowsPath(dir) + "\\servers.env";
+    std::string text;
+    if (!ReadWholeFile(envFile, &text)) {
+        *error = "the test servers are not running: no " + envFile;
+        return false;
+    }
+    *servers = MailServers();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string key = line.substr(0, equals);
+        std::string value = line.substr(equals + 1);
+        if (key == "POP3_HOST")
+            servers->pop3Host = value;
+        else if (key == "POP3_PORT")
+            servers->pop3Port = uint16_t(atoi(value.c_str()));
+        else if (key == "SOCKS_PORT")
+            servers->socksPort = uint16_t(atoi(value.c_str()));
+        else if (key == "USERS_FILE")
+            servers->usersFile = MailFixtureWindowsPath(value);
+        else if (key == "MAIL_ROOT")
+            servers->mailRoot = MailFixtureWindowsPath(value);
+        else if (key == "POP3_LOG_FILE")
+            servers->pop3LogFile = MailFixtureWindowsPath(value);
+        else if (key == "SOCKS_LOG_FILE")
+            servers->socksLogFile = MailFixtureWindowsPath(value);
+    }
+    if (servers->pop3Port == 0 || servers->socksPort == 0 || servers->usersFile.empty() ||
+        servers->mailRoot.empty()) {
+        *error = "incomplete " + envFile;
+        return false;
+    }
+    return true;
+}
+
+std::string MailFixtureNewUser(const MailServers& servers, const std::string& prefix,
+                               const std::string& password)
+{
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, "%lun%u", static_cast<unsigned long>(GetCurrentProcessId()), ++g_counter);
+    std::string name = prefix + suffix;
+
+    std::string home = MailDir(servers, name);
+    for (const char* sub : {"", "\\cur", "\\new", "\\tmp"}) {
+        std::string dir = home + sub;
+        if (!CreateDirectoryA(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return "";
+    }
+
+    {
+        UsersLock lock(servers.usersFile);
+        if (lock.handle == INVALID_HANDLE_VALUE)
+            return "";
+        std::string users;
+        if (!ReadWholeFile(servers.usersFile, &users))
+            return "";
+        if (!users.empty() && users.back() != '\n')
+            users += '\n';
+        users += name + ":{PLAIN}" + password + "\n";
+        std::string temp = servers.usersFile + "." + Unique();
+        if (!WriteWholeFile(temp, users))
+            return "";
+        if (!MoveFileExA(temp.c_str(), servers.usersFile.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DeleteFileA(temp.c_str());
+            return "";
+        }
+    }
+    WaitForNextSecond();
+    return name;
+}
+
+std::string MailFixturePutMessage(const MailServers& servers, const std::string& user,
+                                  const std::string& text)
+{
+    std::string name = Unique() + ".pigeonwatch";
+    std::string home = MailDir(servers, user);
+    std::string temp = home + "\\tmp\\" + name;
+    if (!WriteWholeFile(temp, text))
+        return "";
+    if (!MoveFileA(temp.c_str(), (home + "\\new\\" + name).c_str())) {
+        DeleteFileA(temp.c_str());
+        return "";
+    }
+    return name;
+}
+
+bool MailFixtureRemoveMessage(const MailServers& servers, const std::string& user,
+                              const std::string& fileName)
+{
+    std::wstring home = Wide(MailDir(servers, user));
+    std::wstring name = Wide(fileName);
+    if (DeleteFileW((home + L"\\new\\" + name).c_str()))
+        return true;
+    bool removed = false;
+    for (const std::wstring& found : FilesIn(home + L"\\cur\\" + name + L"*")) {
+        if (found.compare(0, name.size(), name) == 0 && (found.size() == name.size() || !iswalnum(found[name.size()])))
+            removed = DeleteFileW((home + L"\\cur\\" + found).c_str()) || removed;
+    }
+    return removed;
+}
+
+int MailFixtureCountMessages(const MailServers& servers, const std::string& user)
+{
+    std::wstring home = Wide(MailDir(servers, user));
+    if (GetFileAttributesW(home.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return -1;
+    return int(FilesIn(home + L"\\new\\*").size() + FilesIn(home + L"\\cur\\*").size());
+}
+
+std::string MailFixtureLogLines(const std::string& logFile, const std::string& text)
+{
+    std::string log;
+    if (logFile.empty() || !ReadWholeFile(logFile, &log))
+        return "";
+    std::string lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        if (line.find(text) != std::string::npos)
+            lines += line + "\n";
+        start = end + 1;
+    }
+    return lines;
+}

@@ -1,0 +1,48 @@
+// mail_fixture.h: the shared test servers (scripts/mailserver) as a test
+// program under Wine sees them: where they listen, and their users and
+// mailboxes, which a test changes by writing the servers' files directly.
+//
+// The servers run on the Unix side; Wine shows the Unix root as drive Z:, so
+// every Unix path in servers.env is turned into Z:\... here. Each test makes
+// users of its own (MailFixtureNewUser), so tests never share a mailbox.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct MailServers {
+    std::string pop3Host;   // "127.0.0.1"
+    uint16_t pop3Port = 0;
+    uint16_t socksPort = 0; // SOCKS 4 and SOCKS 5, no authentication
+    std::string usersFile;  // Windows paths
+    std::string mailRoot;
+    std::string pop3LogFile;   // one line per login, with its method
+    std::string socksLogFile;  // one line per connection the proxy relays
+};
+
+// Reads %PW_FIXTURE_DIR%\servers.env. False, with the reason in *error, when
+// the variable is unset or the servers are not running.
+bool MailFixtureLoad(MailServers* servers, std::string* error);
+
+// "/x/y" -> "Z:\x\y"; anything else is returned unchanged.
+std::string MailFixtureWindowsPath(const std::string& unixPath);
+
+// Adds a user of a name no other test uses (prefix, process id, counter) with
+// the password and an empty mailbox; returns the name, or "" on failure. It
+// returns once the server has had time to read the changed users file.
+std::string MailFixtureNewUser(const MailServers& servers, const std::string& prefix,
+                               const std::string& password);
+
+// Puts a message (the whole text, CR LF lines) into the user's mailbox, the
+// way a delivery agent does. Returns the message's file name, or "".
+std::string MailFixturePutMessage(const MailServers& servers, const std::string& user,
+                                  const std::string& text);
+
+// Removes a message put there earlier, wherever the server has moved it.
+bool MailFixtureRemoveMessage(const MailServers& servers, const std::string& user,
+                              const std::string& fileName);
+
+// The number of messages in the user's mailbox on the server (-1 on failure).
+int MailFixtureCountMessages(const MailServers& servers, const std::string& user);
+
+// The lines of a log file that contain the text ("" when there is none).
+std::string MailFixtureLogLines(const std::string& logFile, const std::string& text);
