@@ -74,6 +74,7 @@ bool StartAccountTimer(void*, int32_t index, uint32_t periodMs)
 {
     if (!g_window)
         return false;
+    ShellTrace("account timer %d armed for %u ms", index, periodMs);
     return SetTimer(g_window, kAccountTimerBase + index, periodMs, TimerProc) != 0;
 }
 
@@ -277,7 +278,6 @@ DWORD WINAPI CheckThread(void* parameter)
         }
         SetProgressTitle(AccountName(account));
         const StatusCode st = Pop3Session(request, ProgressCallback);
-        ShellTrace("session %s: 0x%08x", AccountName(account) ? AccountName(account) : "?", st);
 
         if (st == ST_NO_MEMORY) {
             ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_STATUS_NO_MEMORY);
@@ -301,6 +301,7 @@ DWORD WINAPI CheckThread(void* parameter)
             SessionStatusText(account->StatusText, sizeof account->StatusText);
             LocalNow(nullptr, &account->LastCheck);
             account->SchedState = SCHED_CHECKED;
+            ShellTrace("account %s: %s", AccountName(account), account->StatusText);
             HWND result = Seams().resultWindow();
             if (result)
                 SendMessageA(result, UM_ACCOUNTUPDATED, 0, reinterpret_cast<LPARAM>(account));
@@ -433,7 +434,11 @@ StatusCode Reschedule(uint32_t mode)
     if (!LockQueue())
         return ST_NOT_READY;
     RescheduleRule(&g_queue, kAccounts, kTimerOps, mode);
+    const bool queued = g_queue.top >= 0;
     UnlockQueue();
+    // Queued accounts are checked at once, as QueueAccount does for one.
+    if ((mode == SCHED_QUEUE_ALL || mode == SCHED_QUEUE_INCLUDED) && queued && !SettingsWindowOpen(false))
+        StartCheck(nullptr, g_window);
     return ST_OK;
 }
 

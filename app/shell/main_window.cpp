@@ -14,6 +14,7 @@
 #include "app/shell/shell_seams.h"
 #include "app/shell/shell_trace.h"
 #include "app/shell/tray.h"
+#include "app/ui/profiles_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
@@ -172,6 +173,48 @@ const char* ListedAccountName(const Account* account)
     return AccountName(account);
 }
 
+void EnableSettingsCommand(bool enabled)
+{
+    if (TrayMenu())
+        EnableMenuItem(TrayMenu(), IDM_SETTINGS, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+bool SettingsDialogOpenNow(bool bringToFront)
+{
+    return Seams().settingsDialogOpen(bringToFront);
+}
+
+void ProfilesDialogOpened(void* window)
+{
+    SetProfilesDialogWindow(static_cast<HWND>(window));
+}
+
+void StartScheduleMode(uint32_t mode)
+{
+    Reschedule(mode);
+}
+
+void ProfilesHelp(void*)
+{
+    ShowHelp(HELP_CONTENTS, 0);
+}
+
+// The Profiles dialog stops the check and the timers through the shell, and
+// the settings module opens it (at start without a profile) through its seam.
+void ConnectProfilesDialog()
+{
+    ProfilesDialogHooks hooks{};
+    hooks.settingsDialogOpen = SettingsDialogOpenNow;
+    hooks.stopCheckAndWait = StopCheckAndWait;
+    hooks.stopCheckTimers = StopAccountTimers;
+    hooks.enableSettingsCommand = EnableSettingsCommand;
+    hooks.dialogWindow = ProfilesDialogOpened;
+    hooks.startSchedule = StartScheduleMode;
+    hooks.showHelp = ProfilesHelp;
+    SetProfilesDialogHooks(&hooks);
+    ConnectUiToSettings();
+}
+
 // The session reaches the settings, the password prompt and the preview
 // window through its seams.
 void InstallSessionSeams()
@@ -217,6 +260,7 @@ bool CreateMainWindow()
 bool Initialise(HINSTANCE instance, const char* profile)
 {
     g_instance = instance;
+    ConnectProfilesDialog();
     const StatusCode st = StartProfiles(profile[0] ? profile : nullptr);
     if (st != ST_OK) {
         if (st != ST_CANCELLED)

@@ -6,7 +6,7 @@
 #include "app/resources/ids_settings.h"
 #include "app/resources/ids_shell.h"
 #include "app/settings/account_list.h"
-#include "app/settings/settings_seams.h"
+#include "app/ui/profiles_dialog.h"
 #include "app/shell/check_scheduler.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_trace.h"
@@ -39,7 +39,7 @@ void NoPreview(const char*, const char*, size_t) {}
 // the dialog's own module fills.
 int ProfilesDialog(HWND owner, int mode)
 {
-    return CallProfilesDialog(owner, mode);
+    return OpenProfilesDialog(owner, mode);
 }
 int NoUninstall(const char*) { return 0; }
 void NoHelp(HWND, const char*, UINT, ULONG_PTR) {}
