@@ -1,0 +1,344 @@
+// pigeonwatch_run_test.cpp: Pigeonwatch.exe started as a user starts it,
+// with a profile file, against the shared Dovecot server: the first check,
+// the notification window, a second instance, UM_QUIT and the profile file it
+// leaves; a profile without a configured account; Skip and Cancel in the
+// progress window.
+//
+// The program runs as its own process in the same Wine prefix; this test finds
+// its windows by class and title and reads the event lines it writes to the
+// file named by PIGEONWATCH_TRACE.
+#include "support/mail_fixture.h"
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kUmQuit = WM_USER + 103;
+constexpr int kNotifyText = 11401;
+constexpr int kNotifyIgnore = 5;
+constexpr int kProgressTitle = 1709;
+constexpr int kProgressSkip = 3;
+
+std::string ProgramPath()
+{
+    return MailFixtureWindowsPath(PW_PIGEONWATCH_EXE);
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Scrambled(const std::string& text)
+{
+    std::string out;
+    char byte[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int c = static_cast<unsigned char>(text[i]);
+        const int sc = static_cast<signed char>(text[i]);
+        const int b0 = ((static_cast<int>(i) + 0x61) << 4 | (sc >> 4)) & 0xFF;
+        const int b1 = ((c << 4) | (((static_cast<int>(i) + 0x41) >> 4) & 0x0F)) & 0xFF;
+        snprintf(byte, sizeof byte, "%s%02x,%02x", i ? "," : "", b0, b1);
+        out += byte;
+    }
+    return out;
+}
+
+struct TestAccountSpec {
+    std::string name;
+    uint16_t port;
+    std::string login;    // empty: not configured
+    std::string password;
+};
+
+// A profile file in the text dump form the program imports.
+std::string ProfileText(const std::string& globals, const std::vector<TestAccountSpec>& accounts,
+                        int timeoutSeconds = 30)
+{
+    std::string t = "<PIGEONWATCH6>\r\n\r\n[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch]\r\n";
+    t += globals;
+    t += "\r\n";
+    char line[128];
+    for (const TestAccountSpec& a : accounts) {
+        t += "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\" + a.name + "]\r\n";
+        if (!a.login.empty()) {
+            t += "\"ChkServer\"=\"127.0.0.1\"\r\n";
+            t += "\"ChkLogin\"=\"" + a.login + "\"\r\n";
+            t += "\"ChkPswd\"=hex:" + Scrambled(a.password) + "\r\n";
+        }
+        snprintf(line, sizeof line, "\"ChkPort\"=dword:%08x\r\n\"ChkTmout\"=dword:%08x\r\n", a.port,
+                 timeoutSeconds);
+        t += line;
+        t += "\"CheckIt\"=hex:01\r\n\"ChkTime\"=dword:0000000a\r\n\r\n";
+    }
+    return t;
+}
+
+// One started program with its own folder, profile and trace file.
+struct ProgramRun {
+    std::string dir;
+    std::string profile;
+    std::string trace;
+    PROCESS_INFORMATION process{};
+
+    explicit ProgramRun(const std::string& tag)
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        dir = std::string(temp) + "pwrun-" + tag + "-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(dir.c_str(), nullptr);
+        profile = dir + "\\test.pwpf";
+        trace = dir + "\\trace.txt";
+        DeleteFileA(trace.c_str());
+    }
+    ~ProgramRun()
+    {
+        if (process.hProcess) {
+            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process.hProcess, 99);
+            CloseHandle(process.hProcess);
+        }
+        DeleteFileA(profile.c_str());
+        DeleteFileA(trace.c_str());
+        RemoveDirectoryA(dir.c_str());
+    }
+    void WriteProfile(const std::string& text)
+    {
+        std::ofstream out(profile, std::ios::binary);
+        out << text;
+    }
+    // Starts the program; returns the process (the caller closes it unless it is kept).
+    PROCESS_INFORMATION Start()
+    {
+        SetEnvironmentVariableA("PIGEONWATCH_TRACE", trace.c_str());
+        std::string line = "\"" + ProgramPath() + "\" /profile:" + profile;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::vector<char> buffer(line.begin(), line.end());
+        buffer.push_back('\0');
+        EXPECT_TRUE(CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &si, &pi))
+            << GetLastError();
+        if (pi.hThread)
+            CloseHandle(pi.hThread);
+        return pi;
+    }
+    void StartFirst() { process = Start(); }
+    std::string Trace() const { return ReadFileText(trace); }
+    bool WaitTrace(const std::string& text, DWORD ms) const
+    {
+        for (DWORD waited = 0; waited < ms; waited += 100) {
+            if (Trace().find(text) != std::string::npos)
+                return true;
+            Sleep(100);
+        }
+        return false;
+    }
+    DWORD WaitExit(DWORD ms)
+    {
+        if (WaitForSingleObject(process.hProcess, ms) != WAIT_OBJECT_0)
+            return 12345;
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+};
+
+HWND WaitWindow(const char* cls, const char* title, DWORD ms)
+{
+    for (DWORD waited = 0; waited < ms; waited += 100) {
+        HWND w = FindWindowA(cls, title);
+        if (w)
+            return w;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+std::string ItemText(HWND dialog, int id)
+{
+    char text[256] = "";
+    HWND item = GetDlgItem(dialog, id);
+    if (item)
+        SendMessageTimeoutA(item, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 2000, nullptr);
+    return text;
+}
+
+void Quit(HWND mainWindow)
+{
+    DWORD_PTR result;
+    SendMessageTimeoutA(mainWindow, kUmQuit, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class PigeonwatchRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        if (!MailFixtureLoad(&servers, &error))
+            GTEST_SKIP() << error;
+        ASSERT_EQ(FindWindowA("Pigeonwatch", "Pigeonwatch"), nullptr) << "a Pigeonwatch is already running";
+    }
+    MailServers servers;
+};
+
+std::string Message(int n)
+{
+    return "From: Alice <alice@example.com>\r\nTo: bob@example.com\r\nSubject: Test " +
+           std::to_string(n) + "\r\nDate: Fri, 11 Dec 2026 10:00:00 +0000\r\n\r\nBody " +
+           std::to_string(n) + "\r\n";
+}
+
+TEST_F(PigeonwatchRun, FirstCheckNotifiesSecondInstancePokesQuitSavesTheMessageStates)
+{
+    const std::string user = MailFixtureNewUser(servers, "shell", "pw1");
+    ASSERT_FALSE(user.empty());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(i)).empty());
+
+    ProgramRun run("notify");
+    run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000002\r\n\"Check On Start\"=hex:01\r\n",
+                                 {{"Work", servers.pop3Port, user, "pw1"}}));
+    run.StartFirst();
+    HWND main = WaitWindow("Pigeonwatch", "Pigeonwatch", 20000);
+    ASSERT_NE(main, nullptr) << run.Trace();
+    EXPECT_FALSE(IsWindowVisible(main));
+
+    HWND notify = WaitWindow(nullptr, "New mail notification", 30000);
+    ASSERT_NE(notify, nullptr) << run.Trace();
+    EXPECT_EQ(ItemText(notify, kNotifyText), "You have 3 new message(s).");
+    EXPECT_NE(run.Trace().find("tip Pigeonwatch: 3 new and 0 old messages"), std::string::npos);
+
+    // A second start pokes the first one (its tray menu opens) and exits with 1.
+    PROCESS_INFORMATION second = run.Start();
+    ASSERT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(second.hProcess, &code);
+    CloseHandle(second.hProcess);
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(run.WaitTrace("tray menu", 5000)) << run.Trace();
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(main, WM_CANCELMODE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+
+    // "&Ignore" marks the messages read; UM_QUIT then writes them to the profile.
+    PostMessageA(notify, WM_COMMAND, kNotifyIgnore, 0);
+    for (int i = 0; i < 50 && IsWindow(notify); ++i)
+        Sleep(100);
+    EXPECT_FALSE(IsWindow(notify));
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+    const std::string saved = ReadFileText(run.profile);
+    EXPECT_NE(saved.find("\\Pigeonwatch\\Work\\MsgBox]"), std::string::npos) << saved;
+    EXPECT_EQ(Count(saved, " 2 ;En=;"), 3u) << saved;  // three entries, state read
+    EXPECT_EQ(Count(saved, ";Sj=;Test "), 3u) << saved;
+}
+
+TEST_F(PigeonwatchRun, WithoutAConfiguredAccountStartUpOpensSettingsAndArmsNoTimer)
+{
+    ProgramRun run("nosettings");
+    run.WriteProfile(ProfileText("", {{"Empty", 110, "", ""}}));
+    run.StartFirst();
+    EXPECT_TRUE(run.WaitTrace("settings dialog requested", 20000)) << run.Trace();
+    HWND main = WaitWindow("Pigeonwatch", "Pigeonwatch", 10000);
+    ASSERT_NE(main, nullptr);
+    // The stand-in for the Settings dialog says so in a message box.
+    HWND box = WaitWindow("#32770", "Pigeonwatch", 10000);
+    ASSERT_NE(box, nullptr);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(run.WaitTrace("started", 10000)) << run.Trace();
+    Sleep(1500);
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u);
+    const std::string trace = run.Trace();
+    EXPECT_EQ(trace.find("armed"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("check run begins"), std::string::npos) << trace;
+}
+
+// A POP3 server that accepts connections and never says a word.
+struct SilentServer {
+    SOCKET listener = INVALID_SOCKET;
+    uint16_t port = 0;
+    SilentServer()
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(1, 1), &data);
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = inet_addr("127.0.0.1");
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener, 8);
+        int len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentServer() { closesocket(listener); }
+};
+
+TEST_F(PigeonwatchRun, ProgressWindowSkipEndsTheAccountAndCancelEndsTheRun)
+{
+    const std::string user = MailFixtureNewUser(servers, "shellskip", "pw2");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
+    SilentServer silentA, silentB;
+
+    ProgramRun run("progress");
+    run.WriteProfile(ProfileText(
+        "\"Check On Start\"=hex:01\r\n\"ShowProgressWindow\"=hex:01\r\n\"NewMailVisual\"=dword:00000000\r\n",
+        {{"A", silentA.port, "a", "x"}, {"B", silentB.port, "b", "x"}, {"C", servers.pop3Port, user, "pw2"}},
+        120));
+    run.StartFirst();
+    HWND progress = WaitWindow(nullptr, "Check Mail Progress...", 20000);
+    ASSERT_NE(progress, nullptr) << run.Trace();
+    HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
+
+    auto waitTitle = [&](const char* title) {
+        for (int i = 0; i < 100; ++i) {
+            if (ItemText(progress, kProgressTitle) == title)
+                return true;
+            Sleep(100);
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitTitle("A")) << ItemText(progress, kProgressTitle);
+    Sleep(500);  // connected and waiting for the greeting
+    PostMessageA(progress, WM_COMMAND, kProgressSkip, 0);
+    ASSERT_TRUE(waitTitle("B")) << ItemText(progress, kProgressTitle);
+    Sleep(500);
+    PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(run.WaitTrace("check run ends", 20000)) << run.Trace();
+    EXPECT_FALSE(IsWindow(progress));
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u);
+    const std::string trace = run.Trace();
+    EXPECT_NE(trace.find("account A: Operation canceled"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("account B: Operation canceled"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("account C:"), std::string::npos) << trace;  // the run ended before C
+    // The cancelled run re-armed the interval timers of all three accounts.
+    const size_t runStart = trace.find("check run begins");
+    ASSERT_NE(runStart, std::string::npos);
+    EXPECT_EQ(Count(trace.substr(runStart), "armed"), 3u) << trace;
+}
+
+}  // namespace
