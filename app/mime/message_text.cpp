@@ -1,0 +1,190 @@
+// message_text.cpp: display text, header values, attachment names and
+// attachment bytes of a parsed message.
+#include "app/mime/message_text.h"
+
+#include "app/mime/html_text.h"
+#include "app/mime/uu_decode.h"
+#include "common/fixed_text.h"
+#include "common/header_value.h"
+#include "common/mime_codecs.h"
+#include "common/text_search.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+StatusCode GetMessageTextWith(const MimeMessage* message, uint32_t want, const AnsiCodePage* codePage,
+                              char** text, size_t* size)
+{
+    if (message == nullptr || text == nullptr || codePage == nullptr)
+        return ST_BAD_ARGUMENT;
+    *text = nullptr;
+    if (size != nullptr)
+        *size = 0;
+    MimePart* part = FindPart(message, want);
+    if (part == nullptr)
+        return ST_NOT_FOUND;
+    const char* body = message->text != nullptr ? message->text + part->bodyOffset : "";
+    size_t bodyLength = message->text != nullptr ? part->bodyLength : 0;
+    char* buffer = static_cast<char*>(calloc(bodyLength + 1, 1));
+    if (buffer == nullptr)
+        return ST_NO_MEMORY;
+    size_t length = 0;
+    size_t reported = 0;
+    if (part->info.encoding == EncodingBase64) {
+        length = Base64DecodeInto(body, bodyLength, reinterpret_cast<unsigned char*>(buffer));
+        reported = length;
+    } else if (part->info.encoding == EncodingQuotedPrintable) {
+        length = QuotedPrintableDecodeInto(body, bodyLength, reinterpret_cast<unsigned char*>(buffer));
+        reported = length;
+    } else {
+        memcpy(buffer, body, bodyLength);
+        length = bodyLength;
+        reported = bodyLength + 1;
+    }
+    buffer[length] = '\0';
+    // Display text ends at its first NUL.
+    length = strlen(buffer);
+    if (part->info.charset == CharsetKoi8r)
+        Koi8rToWindows1251(buffer, length + 1, buffer, ptrdiff_t(length));
+    else if (part->info.charset == CharsetIso88592)
+        Iso88592ToWindows1250(buffer, length + 1, buffer, ptrdiff_t(length));
+    else if (part->info.charset == CharsetUtf8)
+        length = codePage->fromUtf8(buffer, length);
+    if ((want == WantPlainText || want == WantHtmlText) && part->info.kind == KindHtml)
+        HtmlToTextWith(buffer, length + 1, buffer, ptrdiff_t(length), codePage);
+    *text = buffer;
+    if (size != nullptr)
+        *size = reported;
+    return ST_OK;
+}
+
+StatusCode GetMessageHeaderValue(const MimeMessage* message, const char* key, char* dst, size_t capacity)
+{
+    if (message == nullptr)
+        return ST_BAD_ARGUMENT;
+    return GetHeaderValue(message->text != nullptr ? message->text : "", key, dst, capacity);
+}
+
+size_t SafeFileName(const char* name, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return 0;
+    out[0] = '\0';
+    if (name == nullptr)
+        return 0;
+    // The last path component.
+    const char* base = name;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/')
+            base = p + 1;
+    }
+    if (((base[0] >= 'A' && base[0] <= 'Z') || (base[0] >= 'a' && base[0] <= 'z')) && base[1] == ':')
+        base += 2;
+    size_t o = 0;
+    for (const char* p = base; *p != '\0' && o < capacity - 1; ++p) {
+        unsigned char c = (unsigned char)*p;
+        if (c < 0x20 || c == 0x7F || strchr("\\/:*?\"<>|", c) != nullptr)
+            continue;
+        if (c == '.' && p[1] == '.') {
+            // ".." in any place, and the dots of a run of them.
+            while (p[1] == '.')
+                ++p;
+            continue;
+        }
+        out[o++] = char(c);
+    }
+    out[o] = '\0';
+    // Windows drops trailing dots and blanks; a name of only those is none.
+    while (o > 0 && (out[o - 1] == '.' || out[o - 1] == ' '))
+        out[--o] = '\0';
+    size_t start = 0;
+    while (start < o && out[start] == ' ')
+        ++start;
+    memmove(out, out + start, o - start + 1);
+    return o - start;
+}
+
+namespace {
+
+// The generated name of a record without one.
+char* GeneratedName(MimePart* record)
+{
+    MimeMessage* message = record->owner;
+    const char* extension = "dat";
+    if (EqualNoCase(record->info.contentType, "message/rfc822", 14) ||
+        EqualNoCase(record->info.contentType, "message/partial", 15)) {
+        extension = "eml";
+        char subject[260] = "";
+        if (message->text != nullptr && record->bodyOffset > 0 && record->bodyOffset <= message->length) {
+            // From the line feed that ends the part's header, so that a
+            // Subject on the embedded message's first line is found too.
+            GetHeaderValue(message->text + record->bodyOffset - 1, "\nSubject:", subject, sizeof subject);
+        }
+        size_t n = strlen(subject) + 5;
+        char* name = static_cast<char*>(malloc(n));
+        if (name != nullptr)
+            snprintf(name, n, "%s.%s", subject, extension);
+        return name;
+    }
+    int position = 1;
+    for (MimePart* p = message->attachments; p != nullptr && p != record; p = p->next)
+        ++position;
+    char* name = static_cast<char*>(malloc(32));
+    if (name != nullptr)
+        snprintf(name, 32, "ath%05d.%s", position, extension);
+    return name;
+}
+
+} // namespace
+
+char* GetAttachmentName(MimePart* record, char* buffer, size_t capacity)
+{
+    if (record == nullptr || buffer == nullptr || capacity == 0 || record->owner == nullptr)
+        return nullptr;
+    buffer[0] = '\0';
+    if (record->fileName == nullptr)
+        record->fileName = GeneratedName(record);
+    if (record->fileName == nullptr)
+        return nullptr;
+    if (SafeFileName(record->fileName, buffer, capacity) == 0) {
+        // Nothing of the claimed name is usable: the positional name instead.
+        int position = 1;
+        for (MimePart* p = record->owner->attachments; p != nullptr && p != record; p = p->next)
+            ++position;
+        char fallback[32];
+        snprintf(fallback, sizeof fallback, "ath%05d.dat", position);
+        CopyText(buffer, capacity, fallback);
+    }
+    return buffer;
+}
+
+StatusCode DecodeAttachment(const MimePart* record, unsigned char** bytes, size_t* count)
+{
+    if (record == nullptr || bytes == nullptr || record->owner == nullptr)
+        return ST_BAD_ARGUMENT;
+    *bytes = nullptr;
+    if (count != nullptr)
+        *count = 0;
+    uint32_t encoding = record->info.encoding;
+    if (encoding != EncodingBase64 && encoding != EncodingQuotedPrintable && encoding != EncodingUuencode)
+        return ST_BAD_ENCODING;
+    const MimeMessage* message = record->owner;
+    if (message->text == nullptr || uint64_t(record->bodyOffset) + record->bodyLength > message->length)
+        return ST_SERVER_ERROR;
+    const char* body = message->text + record->bodyOffset;
+    unsigned char* buffer = static_cast<unsigned char*>(calloc(size_t(record->bodyLength) + 1, 1));
+    if (buffer == nullptr)
+        return ST_NO_MEMORY;
+    size_t n = 0;
+    if (encoding == EncodingBase64)
+        n = Base64DecodeInto(body, record->bodyLength, buffer);
+    else if (encoding == EncodingQuotedPrintable)
+        n = QuotedPrintableDecodeInto(body, record->bodyLength, buffer);
+    else
+        n = UuDecodeInto(body, record->bodyLength, buffer);
+    *bytes = buffer;
+    if (count != nullptr)
+        *count = n;
+    return ST_OK;
+}

@@ -1,0 +1,80 @@
+// Header values as shown: RFC 2047 words, charsets and folding.
+#include "common/header_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Value(const std::string& headers, const char* key = "\nSubject:", size_t capacity = 256)
+{
+    std::string text = "+OK\r\n" + headers + "\r\n\r\nbody";
+    std::string out(capacity, '#');
+    StatusCode status = GetHeaderValue(text.c_str(), key, &out[0], capacity);
+    if (status != ST_OK)
+        return status == ST_NOT_FOUND ? "<not found>" : "<error>";
+    return out.c_str();
+}
+
+TEST(GetHeaderValue, EncodedWordsAndTheBlanksAroundThem)
+{
+    struct Case {
+        const char* headers;
+        const char* value;
+    } cases[] = {
+        {"Subject: plain text", "plain text"},
+        {"Subject: Re: =?iso-8859-1?Q?caf=E9?=", "Re: caf\xe9"},
+        {"Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?V29ybGQ=?=", "HelloWorld"},   // adjacent words join
+        {"Subject: =?us-ascii?Q?one?= and =?us-ascii?Q?two?=", "oneand two"},   // as the program does
+        {"Subject: =?us-ascii?Q?one?= tail", "one tail"},
+        {"Subject: =?us-ascii?q?a_b?=", "a b"},                                  // "_" is a blank in Q
+        {"Subject: =?us-ascii?X?abc?=", "=?us-ascii?X?abc?="},                  // unknown encoding: raw
+        {"Subject: =?us-ascii?B?QUJD", "ABC"},                                   // unterminated word
+        {"Subject: =?us-ascii?B?", "=?us-ascii?B?"},                            // nothing to decode
+        {"Subject: =?", "=?"},
+        {"Subject: a =?=?utf-8?Q?b?= c", "a =?b c"},                              // "=?" restarts the word
+        {"Subject: first\r\n second\r\n\tthird", "first second third"},
+        {"Subject: =?utf-8?Q?x?=\r\n =?utf-8?Q?y?=", "xy"},
+        {"Subject:", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Value(c.headers), c.value) << c.headers;
+    EXPECT_EQ(Value("From: a"), "<not found>");
+}
+
+TEST(GetHeaderValue, CyrillicSubjects)
+{
+    // "privet" in KOI8-R, base64 in an encoded word, comes out in Windows-1251.
+    EXPECT_EQ(Value("Subject: =?koi8-r?B?0NLJ18XU?="), "\xef\xf0\xe8\xe2\xe5\xf2");
+    // Quoted-printable in windows-1251 is decoded and left as it is.
+    EXPECT_EQ(Value("Subject: =?windows-1251?Q?=EF=F0=E8?="), "\xef\xf0\xe8");
+    // Raw 8-bit text takes the message's charset.
+    EXPECT_EQ(Value("Content-Type: text/plain; charset=koi8-r\r\nSubject: \xd0\xd2"), "\xef\xf0");
+    // A UTF-8 word is decoded, not converted.
+    EXPECT_EQ(Value("Subject: =?utf-8?B?0L8=?="), "\xd0\xbf");
+}
+
+TEST(GetHeaderValue, CutsToTheBufferAndAllocates)
+{
+    EXPECT_EQ(Value("Subject: 0123456789", "\nSubject:", 5), "0123");
+    EXPECT_EQ(Value("Subject: =?us-ascii?Q?0123456789?=", "\nSubject:", 5), "0123");
+    EXPECT_EQ(Value("Subject: 0123456789 =?us-ascii?Q?x?=", "\nSubject:", 5), "0123");
+    char one[1] = {'#'};
+    EXPECT_EQ(GetHeaderValue("\r\nSubject: x\r\n\r\n", "\nSubject:", one, 1), ST_OK);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(GetHeaderValue("x", "\nSubject:", nullptr, 5), ST_BAD_ARGUMENT);
+
+    char* value = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(GetHeaderValueAlloc("+OK\r\nSubject: =?utf-8?Q?a?= =?utf-8?Q?b?=\r\n\r\n", "\nSUBJECT:", &value,
+                                  &size),
+              ST_OK);
+    EXPECT_STREQ(value, "ab");
+    EXPECT_GT(size, 2u);
+    free(value);
+    EXPECT_EQ(GetHeaderValueAlloc("+OK\r\n\r\nSubject: body", "\nSubject:", &value, &size), ST_NOT_FOUND);
+}
+
+} // namespace

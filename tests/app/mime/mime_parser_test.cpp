@@ -1,0 +1,247 @@
+// The MIME parser: where parts and attachments are found, blind spots
+// included, and that hostile structure stays bounded.
+#include "app/mime/mime_message.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Messages are written with "\n"; the parser sees CR LF as from a server.
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct Parsed {
+    MimeMessage* message;
+    explicit Parsed(const std::string& text) : message(ParseMessage(text.data(), text.size())) {}
+    ~Parsed() { ReleaseMessage(message); }
+    std::string Body(const MimePart* p) const { return std::string(message->text + p->bodyOffset, p->bodyLength); }
+    std::vector<MimePart*> Parts() const
+    {
+        std::vector<MimePart*> list;
+        for (MimePart* p = message->parts; p != nullptr; p = p->next)
+            list.push_back(p);
+        return list;
+    }
+    std::vector<MimePart*> Attachments() const
+    {
+        std::vector<MimePart*> list;
+        for (MimePart* p = NextAttachment(message, nullptr); p != nullptr; p = NextAttachment(message, p))
+            list.push_back(p);
+        return list;
+    }
+};
+
+TEST(ParseMessage, PlainMessageBodyEndsAtTheTerminator)
+{
+    Parsed m(Crlf("+OK 120 octets\nFrom: a\nSubject: hi\n\nline one\nline two\n.\n"));
+    ASSERT_NE(m.message, nullptr);
+    auto parts = m.Parts();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->info.kind, KindNone);
+    EXPECT_EQ(m.Body(parts[0]), "line one\r\nline two");
+    EXPECT_TRUE(m.Attachments().empty());
+    EXPECT_EQ(FindPart(m.message, WantPlainText), parts[0]);
+    EXPECT_EQ(GetContentFlags(m.message), 0u);
+
+    Parsed empty("");
+    ASSERT_NE(empty.message, nullptr);
+    EXPECT_EQ(empty.message->text, nullptr);
+    EXPECT_EQ(empty.Parts().size(), 1u);
+}
+
+TEST(ParseMessage, SinglePartWithANameBecomesAnAttachment)
+{
+    Parsed m(Crlf("+OK\nSubject: x\nContent-Type: text/plain; name=\"a.txt\"\n\nhello\n.\n"));
+    auto attachments = m.Attachments();
+    ASSERT_EQ(attachments.size(), 1u);
+    EXPECT_STREQ(attachments[0]->fileName, "a.txt");
+    EXPECT_EQ(attachments[0]->info.kind, KindAttachment);
+    EXPECT_EQ(m.Body(attachments[0]), "hello");
+    // The head part stays empty, and is what plain text falls back to.
+    MimePart* head = m.message->parts;
+    EXPECT_EQ(head->next, nullptr);
+    EXPECT_EQ(FindPart(m.message, WantPlainText), head);
+    EXPECT_EQ(head->info.kind, KindNone);
+    EXPECT_EQ(GetContentFlags(m.message), unsigned(ContentHasAttachments));
+}
+
+TEST(ParseMessage, TransferEncodingBeforeContentTypeStillCounts)
+{
+    Parsed m(Crlf("+OK\nContent-Transfer-Encoding: base64\nContent-Type: text/plain; charset=koi8-r\n\n"
+                  "aGVsbG8=\n.\n"));
+    MimePart* head = m.message->parts;
+    EXPECT_EQ(head->info.kind, KindText);
+    EXPECT_EQ(head->info.encoding, EncodingBase64);
+    EXPECT_EQ(head->info.charset, CharsetKoi8r);
+    EXPECT_STREQ(head->info.charsetName, "koi8-r");
+    EXPECT_STREQ(head->info.contentType, "text/plain");
+    EXPECT_EQ(m.Body(head), "aGVsbG8=");
+}
+
+TEST(ParseMessage, NestedMultipartsInDocumentOrder)
+{
+    Parsed m(Crlf("+OK\nSubject: s\nContent-Type: multipart/mixed; boundary=\"outer\"\n\npreamble\n"
+                  "--outer\nContent-Type: multipart/alternative; boundary=inner\n\n"
+                  "--inner\nContent-Type: text/plain; charset=utf-8\n\nplain text\n"
+                  "--inner\nContent-Type: text/html\nContent-Transfer-Encoding: quoted-printable\n\n<p>x</p>\n"
+                  "--inner--\n"
+                  "--outer\nContent-Type: image/gif; name=one.gif\nContent-Transfer-Encoding: base64\n\nR0lG\n"
+                  "--outer\nContent-Type: application/octet-stream\n"
+                  "Content-Disposition: attachment; filename=\"two words.bin\"\n\nAAAA\n"
+                  "--outer--\n.\n"));
+    auto parts = m.Parts();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0]->info.kind, KindText);
+    EXPECT_EQ(parts[0]->info.charset, CharsetUtf8);
+    EXPECT_EQ(m.Body(parts[0]), "plain text");
+    EXPECT_EQ(parts[1]->info.kind, KindHtml);
+    EXPECT_EQ(parts[1]->info.encoding, EncodingQuotedPrintable);
+    EXPECT_EQ(m.Body(parts[1]), "<p>x</p>");
+    auto attachments = m.Attachments();
+    ASSERT_EQ(attachments.size(), 2u);
+    EXPECT_STREQ(attachments[0]->fileName, "one.gif");
+    EXPECT_EQ(attachments[0]->info.encoding, EncodingBase64);
+    EXPECT_EQ(m.Body(attachments[0]), "R0lG");
+    EXPECT_STREQ(attachments[1]->fileName, "two words.bin");
+    EXPECT_EQ(m.Body(attachments[1]), "AAAA");
+    EXPECT_EQ(GetContentFlags(m.message), unsigned(ContentHasHtml | ContentHasText | ContentHasAttachments));
+    EXPECT_EQ(FindPart(m.message, WantHtmlText), parts[1]);
+    EXPECT_EQ(FindPart(m.message, KindAttachment), nullptr);
+    PartInfo info;
+    ASSERT_EQ(GetPartInfo(m.message, WantHtmlText, &info), ST_OK);
+    EXPECT_STREQ(info.contentType, "text/html");
+    ASSERT_EQ(GetPartInfo(m.message, KindMultipart, &info), ST_OK);
+    EXPECT_STREQ(info.contentType, "multipart/mixed");  // no such part: the message's own
+    EXPECT_EQ(GetPartInfo(nullptr, WantHtmlText, &info), ST_BAD_ARGUMENT);
+}
+
+TEST(ParseMessage, BoundaryForms)
+{
+    const char* forms[] = {
+        "boundary=abc;", "boundary=\"abc\"", "boundary= \"abc\" ", "BOUNDARY=abc", "boundary=\"abc\";",
+    };
+    for (const char* form : forms) {
+        Parsed m(Crlf(std::string("+OK\nContent-Type: multipart/mixed;\n ") + form +
+                      "\n\n--abc\nContent-Type: text/plain\n\nfirst\n--abc\nContent-Type: text/html\n\n"
+                      "second\n--abc--\n.\n"));
+        auto parts = m.Parts();
+        ASSERT_EQ(parts.size(), 2u) << form;
+        EXPECT_EQ(m.Body(parts[0]), "first") << form;
+        EXPECT_EQ(m.Body(parts[1]), "second") << form;
+    }
+    // A further parameter on the boundary's line becomes part of it.
+    Parsed m(Crlf("+OK\nContent-Type: multipart/mixed; boundary=abc; x=y\n\n--abc\n"
+                  "Content-Type: text/html\n\nbody\n--abc--\n.\n"));
+    EXPECT_NE(m.message->parts->info.kind, KindHtml);
+}
+
+TEST(ParseMessage, BoundaryThatNeverOccursGivesTheWholeBody)
+{
+    Parsed m(Crlf("+OK\nContent-Type: multipart/mixed; boundary=zzz\n\n--abc\nContent-Type: text/html\n\n"
+                  "body\n.\n"));
+    auto parts = m.Parts();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(m.Body(parts[0]), "--abc\r\nContent-Type: text/html\r\n\r\nbody");
+}
+
+TEST(ParseMessage, UuencodedBlocksAreCutOutOfTheFirstTextPart)
+{
+    Parsed m(Crlf("+OK\nSubject: pics\n\nHere they are.\nbegin 644 pic.jpg\n#0V%T\n`\nend\n"
+                  "begin 600 second.txt\n\"0V%T\n`\nend\nBye.\n.\n"));
+    auto parts = m.Parts();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(m.Body(parts[0]), "Here they are.");
+    auto attachments = m.Attachments();
+    ASSERT_EQ(attachments.size(), 2u);
+    // Reverse order of position.
+    EXPECT_STREQ(attachments[0]->fileName, "second.txt");
+    EXPECT_STREQ(attachments[1]->fileName, "pic.jpg");
+    EXPECT_EQ(attachments[1]->info.encoding, EncodingUuencode);
+    EXPECT_EQ(attachments[1]->headerLength, 0u);
+    EXPECT_EQ(m.Body(attachments[1]), "#0V%T\r\n`");
+    // A begin line without a mode or without an end is text.
+    Parsed plain(Crlf("+OK\n\nhi\nbegin here\nend\nbegin 644 x\n.\n"));
+    EXPECT_TRUE(plain.Attachments().empty());
+}
+
+TEST(ParseMessage, MalformedEndsStayInsideTheText)
+{
+    const char* texts[] = {
+        "+OK\nContent-Type: multipart/mixed; boundary=b\n\n--b",
+        "+OK\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain",
+        "+OK\nContent-Type: multipart/mixed; boundary=\"\n\n--b\n",
+        "+OK\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\n",
+        "+OK\nContent-Type: text/plain; name=\"",
+        "+OK\nContent-Type:",
+        "+OK\n\nbegin 644 x\n",
+        "+OK\n\nbegin 644 x\nM\nend",
+        "Content-Type: text/plain\n\n",
+    };
+    for (const char* text : texts) {
+        std::string crlf = Crlf(text);
+        Parsed m(crlf);
+        ASSERT_NE(m.message, nullptr) << text;
+        for (MimePart* p : m.Parts())
+            EXPECT_LE(uint64_t(p->bodyOffset) + p->bodyLength, m.message->length) << text;
+        for (MimePart* p : m.Attachments())
+            EXPECT_LE(uint64_t(p->bodyOffset) + p->bodyLength, m.message->length) << text;
+    }
+}
+
+std::string Repeat(const std::string& piece, int count)
+{
+    std::string out;
+    out.reserve(piece.size() * size_t(count));
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+TEST(ParseMessage, HostileStructureStaysBounded)
+{
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+
+    // Nesting far past the limit.
+    std::string deep = "+OK\r\nContent-Type: multipart/mixed; boundary=b0\r\n\r\n";
+    for (int i = 1; i <= 300; ++i)
+        deep += "--b" + std::to_string(i - 1) + "\r\nContent-Type: multipart/mixed; boundary=b" +
+                std::to_string(i) + "\r\n\r\n";
+    deep += "--b300\r\nContent-Type: text/plain\r\n\r\ninnermost\r\n.\r\n";
+    Parsed nested(deep);
+    ASSERT_NE(nested.message, nullptr);
+
+    // More parts than the cap.
+    Parsed many("+OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n" +
+                Repeat("--b\r\nContent-Type: application/x; name=a\r\n\r\nx\r\n", 12000) + "--b--\r\n");
+    EXPECT_EQ(many.Attachments().size(), size_t(kMaxMimeParts));
+
+    // Every part repeats the enclosing boundary: taken as leaves, once each.
+    Parsed repeated("+OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n" +
+                    Repeat("--b\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\nx\r\n", 3000) + "--b--\r\n");
+    EXPECT_EQ(repeated.Parts().size(), 3000u);
+
+    // Many "begin" lines and no "end": one search for the end marker.
+    Parsed begins("+OK\r\n\r\n" + Repeat("begin 644 f\r\nMMMM\r\n", 200000) + ".\r\n");
+    EXPECT_TRUE(begins.Attachments().empty());
+    // Many blocks that all share one far end marker.
+    Parsed shared("+OK\r\n\r\ntext\r\n" + Repeat("begin 644 f\r\n#0V%T\r\n", 5000) + "end\r\n.\r\n");
+    EXPECT_EQ(shared.Attachments().size(), 5000u);
+
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(seconds, 30.0);
+}
+
+} // namespace
