@@ -1,10 +1,9 @@
 // session_seams.cpp: the default collaborators of the POP3 session.
 #include "app/engine/session_seams.h"
 
-#include "common/fixed_text.h"
-#include "common/header_field.h"
-
-#include <cstdlib>
+#include "app/engine/message_date.h"
+#include "app/engine/message_file.h"
+#include "common/header_value.h"
 
 namespace {
 
@@ -18,21 +17,11 @@ uint32_t NoFilter(void*, const char*) { return 0; }
 
 void NoReturn(Account*, const char*) {}
 
-StatusCode NoDownloadFolder(Account*, const char*, bool, bool, const char*) { return 1; }
-
 void NoShow(Account*, const char*) {}
 
-void RawHeaderValue(const char* headerText, const char* key, char* dst, uint32_t capacity)
+void DecodedHeaderValue(const char* headerText, const char* key, char* dst, uint32_t capacity)
 {
-    char* value = GetUnfoldedHeader(headerText, key);
-    CopyText(dst, capacity, value);
-    free(value);
-}
-
-void NoDate(const char*, DateTime* date)
-{
-    *date = DateTime{};
-    date->year = kNoDateYear;
+    GetHeaderValue(headerText, key, dst, capacity);
 }
 
 StatusCode NoSettings(int, intptr_t* value)
@@ -42,7 +31,8 @@ StatusCode NoSettings(int, intptr_t* value)
 }
 
 constexpr SessionSeams kDefaults = {
-    NoPassword, NoFilter, NoReturn, NoDownloadFolder, NoShow, RawHeaderValue, NoDate, NoSettings,
+    NoPassword, NoFilter, NoReturn, SaveMessageFile, NoShow, DecodedHeaderValue, ExtractMessageDate,
+    NoSettings,
 };
 
 SessionSeams g_seams = kDefaults;
