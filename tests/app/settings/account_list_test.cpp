@@ -1,0 +1,253 @@
+// The account list against Wine's registry: load defaults, the names that do
+// and do not become accounts, sorting, saving, adding, deleting and the rename
+// rules (including the filter rules travelling with a renamed account).
+#include "app/settings/account_list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/settings/message_lists.h"
+#include "app/settings/settings_seams.h"
+#include "settings_test_support.h"
+
+using namespace settings_test;
+
+namespace {
+
+std::string AccountKey(const char* name)
+{
+    return std::string(kStorePath) + "\\" + name;
+}
+
+class AccountList : public CleanStoreTest {};
+
+TEST_F(AccountList, LoadAppliesDefaults)
+{
+    std::string home = AccountKey("Home");
+    PutNumber(home, "ChkPort", 0);
+    PutNumber(home, "ChkTime", 0);
+    PutText(home, "ChkServer", "pop.example.org");
+    PutNumber(home, "ChkPswdType", 1);
+    PutRaw(home, "ChkPswd", REG_BINARY, {0x16, 0x14});          // ignored: not "Save"
+    PutRaw(home, "SendPswd", REG_BINARY, {0x16, 0x14, 0x26, 0x24});
+    PutRaw(home, "Schedule", REG_BINARY, {0x41, 0x00, 0x01});  // shorter than 50 bytes
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    ASSERT_EQ(AccountCount(), 1u);
+    const Account* a = FindAccount("HOME");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->ChkPort, 110u);
+    EXPECT_EQ(a->ChkTmout, 30u);
+    EXPECT_EQ(a->SendPort, 25u);
+    EXPECT_EQ(a->SendTmout, 30u);
+    EXPECT_EQ(a->ChkTime, 1u);
+    EXPECT_EQ(a->CheckIt, 0);  // absent means not included
+    EXPECT_STREQ(a->ChkServer, "pop.example.org");
+    EXPECT_EQ(a->ChkPswd, nullptr);
+    EXPECT_STREQ(a->SendPswd, "ab");
+    EXPECT_EQ(a->Schedule[0], 0x41);
+    EXPECT_EQ(a->Schedule[1], 0x01);
+    EXPECT_EQ(a->Schedule[24], 0);
+    EXPECT_EQ(a->CheckResult, RESULT_NONE);
+    EXPECT_EQ(a->SchedState, SCHED_IDLE);
+    EXPECT_STREQ(AccountName(a), "Home");
+}
+
+TEST_F(AccountList, GlobalRulesKeyIsNoAccount)
+{
+    PutNumber(AccountKey("_GLB_SETTINGS_") + "\\Filters", "Count", 0);
+    PutNumber(AccountKey("Home"), "CheckIt", 1);
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    ASSERT_EQ(AccountCount(), 1u);
+    EXPECT_STREQ(AccountName(AccountAt(0)), "Home");
+}
+
+TEST_F(AccountList, LowercaseGlobalNameIsAnAccount)
+{
+    PutNumber(AccountKey("_glb_settings_"), "CheckIt", 1);
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    ASSERT_EQ(AccountCount(), 1u);
+    EXPECT_STREQ(AccountName(AccountAt(0)), "_glb_settings_");
+}
+
+TEST_F(AccountList, SortedByName)
+{
+    for (const char* name : {"beta", "gamma", "Alpha"})
+        PutNumber(AccountKey(name), "CheckIt", 1);
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    ASSERT_EQ(AccountCount(), 3u);
+    EXPECT_STREQ(AccountName(AccountAt(0)), "Alpha");
+    EXPECT_STREQ(AccountName(AccountAt(1)), "beta");
+    EXPECT_STREQ(AccountName(AccountAt(2)), "gamma");
+    Account* added = nullptr;
+    ASSERT_EQ(AddAccount("Delta", &added), ST_OK);
+    EXPECT_EQ(AccountIndex(added), 2);
+}
+
+TEST_F(AccountList, SaveWritesEveryValue)
+{
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* a = nullptr;
+    ASSERT_EQ(AddAccount("Home", &a), ST_OK);
+    EXPECT_EQ(a->ChkPort, 0u);  // a zeroed record until the defaults are applied
+    EXPECT_NE(a->Mailbox, nullptr);
+    EXPECT_FALSE(KeyExists(AccountKey("Home")));  // nothing written yet
+    AccountDefaults(a);
+    a->ChkServer = strdup("pop.example.org");
+    a->ChkLogin = strdup("ann");
+    a->ChkPswd = strdup("abc");
+    a->SendPswd = strdup("secret");
+    a->SendPswdType = 2;
+    a->Schedule[24] = 0x0FFF;
+    ASSERT_EQ(SaveAccount(a), ST_OK);
+
+    DWORD type = 0;
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(GetRaw(AccountKey("Home"), "ChkPswd", &type, &raw));
+    EXPECT_EQ(raw, (std::vector<uint8_t>{0x16, 0x14, 0x26, 0x24, 0x36, 0x34}));
+    EXPECT_FALSE(GetRaw(AccountKey("Home"), "SendPswd", &type, &raw));  // not "Save"
+    EXPECT_FALSE(GetRaw(AccountKey("Home"), "Email", &type, &raw));     // empty
+    ASSERT_TRUE(GetRaw(AccountKey("Home"), "Schedule", &type, &raw));
+    EXPECT_EQ(raw.size(), 50u);
+    ASSERT_TRUE(GetRaw(AccountKey("Home"), "CheckIt", &type, &raw));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+
+    // A password remembered under another kind is removed on the next save.
+    PutRaw(AccountKey("Home"), "SendPswd", REG_BINARY, {0x16, 0x14});
+    ASSERT_EQ(SaveAccountAt(0), ST_OK);
+    EXPECT_FALSE(GetRaw(AccountKey("Home"), "SendPswd", &type, &raw));
+
+    ASSERT_EQ(LoadAccounts(AccountStore()), ST_OK);
+    const Account* back = FindAccount("home");
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->ChkLogin, "ann");
+    EXPECT_STREQ(back->ChkPswd, "abc");
+    EXPECT_EQ(back->SendPswd, nullptr);
+    EXPECT_EQ(back->SendPswdType, 2u);
+    EXPECT_EQ(back->CheckIt, 1);
+    EXPECT_EQ(back->Schedule[24], 0x0FFF);
+    Account stranger{};
+    EXPECT_EQ(SaveAccount(&stranger), ST_NOT_FOUND);
+}
+
+TEST_F(AccountList, AddAndDelete)
+{
+    EXPECT_EQ(AddAccount("Home", nullptr), ST_NOT_READY);  // no list yet
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* a = nullptr;
+    ASSERT_EQ(AddAccount("Home", &a), ST_OK);
+    EXPECT_EQ(AddAccount("", nullptr), ST_EMPTY_NAME);
+    EXPECT_EQ(AddAccount(nullptr, nullptr), ST_EMPTY_NAME);
+    EXPECT_EQ(AddAccount("HOME", nullptr), ST_EXISTS);
+    ASSERT_EQ(SaveAccount(a), ST_OK);
+    PutNumber(AccountKey("Home") + "\\Filters", "Count", 1);
+    PutText(AccountKey("Home") + "\\MsgBox", "id", "x");
+    ASSERT_EQ(DeleteAccount(a), ST_OK);
+    EXPECT_FALSE(KeyExists(AccountKey("Home")));
+    EXPECT_EQ(AccountCount(), 0u);
+    Account stranger{};
+    EXPECT_EQ(DeleteAccount(&stranger), ST_BAD_ARGUMENT);
+}
+
+TEST_F(AccountList, RenameRules)
+{
+    for (const char* name : {"work", "Home"})
+        PutNumber(AccountKey(name), "CheckIt", 1);
+    PutText(AccountKey("work"), "ChkLogin", "ann");
+    PutNumber(AccountKey("work") + "\\Filters", "Count", 2);
+    PutText(AccountKey("work") + "\\Filters\\Rule1", "Subject", "offer");
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* work = FindAccount("work");
+    ASSERT_NE(work, nullptr);
+
+    EXPECT_EQ(RenameAccount(work, "work"), 1u);       // identical: nothing changes
+    EXPECT_EQ(RenameAccount(work, "Work"), ST_EXISTS);  // the account itself clashes
+    EXPECT_EQ(RenameAccount(work, "HOME"), ST_EXISTS);
+    EXPECT_EQ(RenameAccount(work, ""), ST_BAD_ARGUMENT);
+    EXPECT_STREQ(AccountName(work), "work");
+
+    ASSERT_EQ(RenameAccount(work, "Alpha"), ST_OK);
+    EXPECT_EQ(AccountIndex(work), 0);  // sorted again
+    EXPECT_FALSE(KeyExists(AccountKey("work")));
+    DWORD type = 0;
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(GetRaw(AccountKey("Alpha"), "ChkLogin", &type, &raw));
+    // Without the plug-in the rules are carried over, not lost.
+    ASSERT_TRUE(GetRaw(AccountKey("Alpha") + "\\Filters", "Count", &type, &raw));
+    ASSERT_TRUE(GetRaw(AccountKey("Alpha") + "\\Filters\\Rule1", "Subject", &type, &raw));
+    EXPECT_STREQ(reinterpret_cast<const char*>(raw.data()), "offer");
+}
+
+// A stand-in plug-in that records what it is asked.
+std::vector<std::string> g_calls;
+StatusCode FakeInitialize(const char* name, void** context)
+{
+    g_calls.push_back(std::string("init ") + name);
+    *context = strdup(name);
+    return ST_OK;
+}
+StatusCode FakeChangePath(void* context, const char* name)
+{
+    g_calls.push_back(std::string("move ") + static_cast<char*>(context) + " " + name);
+    return ST_OK;
+}
+void FakeAssignGlobal(void* context)
+{
+    g_calls.push_back(std::string("global ") + (context ? static_cast<char*>(context) : "null"));
+}
+StatusCode FakeClose(void** context)
+{
+    g_calls.push_back(std::string("close ") + static_cast<char*>(*context));
+    free(*context);
+    *context = nullptr;
+    return ST_OK;
+}
+
+TEST_F(AccountList, PluginContextsFollowTheAccounts)
+{
+    FilterContextSeams seams{FakeInitialize, FakeChangePath, FakeAssignGlobal, FakeClose};
+    SetFilterContextSeams(&seams);
+    g_calls.clear();
+    PutNumber(AccountKey("work") + "\\Filters", "Count", 2);
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* work = FindAccount("work");
+    ASSERT_EQ(RenameAccount(work, "Office"), ST_OK);
+    // The plug-in moved the rules itself: they are not copied behind its back.
+    EXPECT_FALSE(KeyExists(AccountKey("Office") + "\\Filters"));
+    Account* home = nullptr;
+    ASSERT_EQ(AddAccount("Home", &home), ST_OK);
+    ASSERT_EQ(DeleteAccount(home), ST_OK);
+    ASSERT_EQ(SaveMessageLists(), ST_OK);  // destroys the list
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"init work", "move work Office", "init Home",
+                                                 "close Home", "close work"}));
+}
+
+TEST_F(AccountList, ConfiguredAndSkipped)
+{
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* a = nullptr;
+    Account* b = nullptr;
+    ASSERT_EQ(AddAccount("A", &a), ST_OK);
+    ASSERT_EQ(AddAccount("B", &b), ST_OK);
+    a->ChkServer = strdup("pop");
+    EXPECT_FALSE(AnyAccountConfigured());
+    b->ChkServer = strdup("pop");
+    b->ChkLogin = strdup("bob");
+    EXPECT_TRUE(AnyAccountConfigured());
+
+    a->CheckIt = 1;
+    a->CheckResult = RESULT_ERROR;
+    b->CheckIt = 0;
+    b->CheckResult = RESULT_ERROR;
+    b->SchedState = SCHED_QUEUED;
+    MessageEntry entry{};
+    ASSERT_EQ(MailboxAdd(&b->Mailbox, &entry), ST_OK);
+    MailboxRecount(b->Mailbox, ST_OK);
+    MarkSkippedAccounts();
+    EXPECT_EQ(a->CheckResult, RESULT_ERROR);
+    EXPECT_STREQ(b->StatusText, "Skipped...");
+    EXPECT_EQ(b->CheckResult, RESULT_NONE);
+    EXPECT_EQ(b->SchedState, SCHED_IDLE);
+    EXPECT_EQ(MailboxCounters(b->Mailbox)->NewCount, 0u);
+}
+
+}  // namespace
