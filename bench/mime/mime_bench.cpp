@@ -1,0 +1,172 @@
+// mime_bench.cpp: times the MIME parser, the decoders and header extraction
+// on a generated message of about 20 MB (a 15 MB base64 attachment, a 1 MB
+// uuencoded block in the text, quoted-printable HTML and many headers), and
+// on the same message four times as large.
+//
+//   pw_bench_mime [BASE64_FILE]
+//
+// Prints MB/s for each step and the ratio of the time for 4x the input to the
+// time for 1x (linear work gives about 4). Each step is timed three times and
+// the best time counts, so that the first touch of fresh memory (very slow in
+// some virtual machines) is not what is measured. With BASE64_FILE, the base64 body
+// of the 1x message is written there for comparison with other decoders.
+#include "app/mime/message_text.h"
+#include "app/mime/mime_message.h"
+#include "common/header_value.h"
+#include "common/mime_codecs.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMB = 1000000;
+
+std::string Base64Body(size_t encodedBytes)
+{
+    size_t raw = encodedBytes / 78 * 57;
+    std::string bytes(raw, '\0');
+    uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    char* text = Base64Encode(bytes.data(), ptrdiff_t(bytes.size()));
+    std::string body = text;
+    free(text);
+    return body;
+}
+
+std::string UuBlock(size_t encodedBytes)
+{
+    std::string block = "begin 644 data.bin\r\n";
+    // Lines of 45 bytes: "M" and 60 characters.
+    std::string line = "M";
+    for (int i = 0; i < 60; ++i)
+        line += char('!' + (i * 7) % 64);
+    line += "\r\n";
+    while (block.size() < encodedBytes)
+        block += line;
+    block += "`\r\nend\r\n";
+    return block;
+}
+
+std::string Message(int scale, std::string* base64Out)
+{
+    std::string m = "+OK message follows\r\n";
+    for (int i = 0; i < 40; ++i)
+        m += "Received: from relay" + std::to_string(i) + " by mx; Tue, 10 Dec 2002 14:03:01 -0500\r\n";
+    m += "From: =?koi8-r?B?0NLJ18XU?= <a@example.org>\r\nTo: b@example.org\r\n"
+         "Subject: =?utf-8?Q?Quarterly_report?= and =?utf-8?B?ZGF0YQ==?=\r\nDate: Tue, 10 Dec 2002 14:03:01 -0500\r\n"
+         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n";
+    m += "--outer\r\nContent-Type: text/plain; charset=koi8-r\r\n\r\nThe data follows.\r\n";
+    for (int i = 0; i < scale; ++i)
+        m += UuBlock(1 * kMB);
+    m += "Regards\r\n";
+    m += "--outer\r\nContent-Type: text/html; charset=iso-8859-2\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+    std::string html = "<p>Line with =E9 and =\r\nsoft break &amp; entity</p>\r\n";
+    for (size_t n = 0; n < 4 * kMB * size_t(scale); n += html.size())
+        m += html;
+    std::string base64 = Base64Body(15 * kMB * size_t(scale));
+    if (base64Out != nullptr)
+        *base64Out = base64;
+    m += "--outer\r\nContent-Type: application/octet-stream; name=\"big.bin\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" + base64 + "\r\n--outer--\r\n.\r\n";
+    return m;
+}
+
+struct Times {
+    double parse, decode, headers, base64;
+    size_t decodedBytes;
+};
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+Times Measure(const std::string& text, const std::string& base64)
+{
+    Times best = {1e9, 1e9, 1e9, 1e9, 0};
+    static const char* const kKeys[] = {"\nFrom:", "\nTo:", "\nSubject:", "\nDate:", "\nMIME-Version:",
+                                        "\nContent-Type:", "\nReceived:", "\nX-Missing:"};
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        MimeMessage* m = ParseMessage(text.data(), text.size());
+        double parse = Seconds(start);
+
+        start = Clock::now();
+        size_t decoded = 0;
+        for (MimePart* p = NextAttachment(m, nullptr); p != nullptr; p = NextAttachment(m, p)) {
+            unsigned char* bytes = nullptr;
+            size_t count = 0;
+            if (DecodeAttachment(p, &bytes, &count) == ST_OK)
+                decoded += count;
+            free(bytes);
+        }
+        char* display = nullptr;
+        size_t size = 0;
+        for (uint32_t want : {uint32_t(WantPlainText), uint32_t(KindHtml)}) {
+            if (GetMessageTextWith(m, want, PortableCodePage(), &display, &size) == ST_OK)
+                decoded += strlen(display);
+            free(display);
+        }
+        double decode = Seconds(start);
+
+        start = Clock::now();
+        char value[1024];
+        for (int i = 0; i < 100; ++i) {
+            for (const char* key : kKeys)
+                GetHeaderValue(text.c_str(), key, value, sizeof value);
+        }
+        double headers = Seconds(start);
+        ReleaseMessage(m);
+
+        std::vector<unsigned char> out(base64.size());
+        start = Clock::now();
+        decoded += Base64DecodeInto(base64.data(), base64.size(), out.data());
+        double b64 = Seconds(start);
+
+        if (parse < best.parse) best.parse = parse;
+        if (decode < best.decode) best.decode = decode;
+        if (headers < best.headers) best.headers = headers;
+        if (b64 < best.base64) best.base64 = b64;
+        best.decodedBytes = decoded;
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string base64One, base64Four;
+    std::string one = Message(1, &base64One);
+    std::string four = Message(4, &base64Four);
+    if (argc > 1) {
+        FILE* f = fopen(argv[1], "wb");
+        if (f == nullptr || fwrite(base64One.data(), 1, base64One.size(), f) != base64One.size()) {
+            fprintf(stderr, "cannot write %s\n", argv[1]);
+            return 1;
+        }
+        fclose(f);
+    }
+    Times t1 = Measure(one, base64One);
+    Times t4 = Measure(four, base64Four);
+    double mb1 = double(one.size()) / 1e6, mb4 = double(four.size()) / 1e6;
+    printf("message: %.1f MB (1x), %.1f MB (4x); base64 body %.1f MB (1x)\n", mb1, mb4,
+           double(base64One.size()) / 1e6);
+    auto row = [&](const char* step, double a, double b, double mbA, double mbB) {
+        printf("%-26s %9.1f MB/s (1x) %9.1f MB/s (4x)   ratio 4x/1x %.2f\n", step, mbA / a, mbB / b, b / a);
+    };
+    row("parse", t1.parse, t4.parse, mb1, mb4);
+    row("decode every attachment", t1.decode, t4.decode, mb1, mb4);
+    row("header values (800 calls)", t1.headers, t4.headers, mb1, mb4);
+    row("base64 decode alone", t1.base64, t4.base64, double(base64One.size()) / 1e6,
+        double(base64Four.size()) / 1e6);
+    printf("base64_decode_seconds_1x %.4f\n", t1.base64);
+    return 0;
+}
