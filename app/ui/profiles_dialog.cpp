@@ -448,7 +448,8 @@ INT_PTR CALLBACK ProfilesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
     case WM_INITDIALOG:
         InitDialog(dialog);
-        return TRUE;
+        SetFocus(List(dialog));
+        return FALSE;  // the focus is set
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->idFrom != IDC_PROF_LIST)

@@ -1,0 +1,172 @@
+// gallery.cpp: opens one window of the program with plausible content, so
+// that scripts/screenshots can take its picture without a Windows desktop.
+//
+//   pw_gallery.exe --list      the names of the windows it can open
+//   pw_gallery.exe NAME FILE   opens NAME, writes "x y width height" of its
+//                              window (screen pixels) into FILE, then keeps
+//                              it open until FILE is deleted (at most a
+//                              minute)
+//
+// To add a window, add a function that opens it (modal dialogs may simply run:
+// the gallery finds the first window the opening thread shows) and a row to
+// kWindows.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/resources/ids_ui.h"
+#include "app/settings/profiles.h"
+#include "app/ui/profiles_dialog.h"
+#include "app/ui/schedule_editor.h"
+#include "app/ui/small_dialogs.h"
+
+namespace {
+
+void OpenLinesToRead()
+{
+    uint32_t lines = 20;
+    bool whole = false;
+    AskLinesToRead(nullptr, &lines, &whole);
+}
+
+void OpenPasswordPrompt()
+{
+    char* password = nullptr;
+    AskPassword("Work mail", "ann.smith", &password);
+    free(password);
+}
+
+void OpenSchedule()
+{
+    uint16_t schedule[kScheduleWords] = {};
+    schedule[0] = (1 << 0) | (1 << 6);      // every hour at :00 and :30
+    schedule[1 + 8] = (1 << 3);             // 08:15
+    schedule[1 + 12] = (1 << 0) | (1 << 9); // 12:00, 12:45
+    schedule[1 + 18] = (1 << 6);            // 18:30
+    EditSchedule(nullptr, schedule);
+}
+
+void OpenSendProgress()
+{
+    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ShowSendProgress(owner, "smtp.example.org");
+}
+
+// A folder of sample profiles, "Home" active and default.
+void OpenProfiles()
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    std::string folder = std::string(base) + "pw-gallery-profiles\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"Home", "Work", "Travel"}) {
+        std::string path = folder + name + ".pwpf";
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+    }
+    // Start as with "Home" as the default profile, then put the user's
+    // default back: the dialog does not read it again.
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Brindor", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    char saved[600] = "";
+    DWORD size = sizeof saved;
+    bool hadValue = RegQueryValueExA(key, "PigeonwatchDefProfile", nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(saved), &size) == ERROR_SUCCESS;
+    std::string home = folder + "Home.pwpf";
+    RegSetValueExA(key, "PigeonwatchDefProfile", 0, REG_SZ, reinterpret_cast<const BYTE*>(home.c_str()),
+                   static_cast<DWORD>(home.size() + 1));
+    StartProfiles(nullptr);
+    if (hadValue)
+        RegSetValueExA(key, "PigeonwatchDefProfile", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved), size);
+    else
+        RegDeleteValueA(key, "PigeonwatchDefProfile");
+    RegCloseKey(key);
+    OpenProfilesDialog(nullptr, PROFILES_BUSY_PROFILES);
+    DeactivateProfile();  // the settings go back to the file, the registry is left clean
+}
+
+struct GalleryWindow {
+    const char* name;
+    void (*open)();
+};
+
+const GalleryWindow kWindows[] = {
+    {"lines-to-read", OpenLinesToRead},
+    {"password-prompt", OpenPasswordPrompt},
+    {"schedule", OpenSchedule},
+    {"send-progress", OpenSendProgress},
+    {"profiles", OpenProfiles},
+};
+
+DWORD WINAPI RunWindow(void* open)
+{
+    reinterpret_cast<void (*)()>(open)();
+    return 0;
+}
+
+struct Found {
+    HWND window;
+};
+
+BOOL CALLBACK FirstVisible(HWND window, LPARAM data)
+{
+    char className[32];
+    GetClassNameA(window, className, sizeof className);
+    if (!IsWindowVisible(window) || strcmp(className, "STATIC") == 0)
+        return TRUE;
+    reinterpret_cast<Found*>(data)->window = window;
+    return FALSE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || (strcmp(argv[1], "--list") != 0 && argc < 3)) {
+        fprintf(stderr, "usage: pw_gallery --list | NAME FILE\n");
+        return 2;
+    }
+    if (strcmp(argv[1], "--list") == 0) {
+        for (const GalleryWindow& window : kWindows)
+            printf("%s\n", window.name);
+        return 0;
+    }
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    for (const GalleryWindow& entry : kWindows) {
+        if (strcmp(argv[1], entry.name) != 0)
+            continue;
+        DWORD threadId = 0;
+        HANDLE thread = CreateThread(nullptr, 0, RunWindow, reinterpret_cast<void*>(entry.open), 0, &threadId);
+        Found found{nullptr};
+        for (int waited = 0; waited < 15000 && found.window == nullptr; waited += 50) {
+            Sleep(50);
+            EnumThreadWindows(threadId, FirstVisible, reinterpret_cast<LPARAM>(&found));
+        }
+        if (found.window == nullptr) {
+            fprintf(stderr, "pw_gallery: %s did not open\n", entry.name);
+            return 1;
+        }
+        SetWindowPos(found.window, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
+        Sleep(700);  // let it paint
+        RECT rect;
+        GetWindowRect(found.window, &rect);
+        FILE* out = fopen(argv[2], "w");
+        if (out == nullptr)
+            return 1;
+        fprintf(out, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        fclose(out);
+        for (int waited = 0; waited < 60000 && GetFileAttributesA(argv[2]) != INVALID_FILE_ATTRIBUTES; waited += 100)
+            Sleep(100);
+        PostMessageA(found.window, WM_COMMAND, IDCANCEL, 0);
+        WaitForSingleObject(thread, 5000);
+        return 0;
+    }
+    fprintf(stderr, "pw_gallery: no window named %s\n", argv[1]);
+    return 2;
+}
