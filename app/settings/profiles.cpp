@@ -159,11 +159,13 @@ StatusCode StartProfiles(const char* commandLinePath)
 {
     if (g_profile.active)
         return ST_OK;
+    // The path is handed to ActivateProfile whole, so that one too long to keep
+    // is refused there rather than cut.
+    const char* path = nullptr;
     if (commandLinePath != nullptr && commandLinePath[0] != '\0') {
         g_profile.defaultMode = false;
         g_profile.defaultPath[0] = '\0';
-        CopyText(g_profile.activePath, sizeof g_profile.activePath, commandLinePath);
-        SplitActivePath();
+        path = commandLinePath;
     } else {
         if (g_profile.defaultKey == nullptr)
             StoreOpen("Software\\Brindor", &g_profile.defaultKey);
@@ -172,19 +174,19 @@ StatusCode StartProfiles(const char* commandLinePath)
         if (g_profile.defaultKey != nullptr)
             ReadValue(g_profile.defaultKey, nullptr, kDefaultProfileValue, g_profile.defaultPath,
                       &capacity, VK_PATH_BUF);
-        CopyText(g_profile.activePath, sizeof g_profile.activePath, g_profile.defaultPath);
-        if (g_profile.activePath[0] == '\0') {
-            DocumentsFolder(g_profile.directory, sizeof g_profile.directory);
-            g_profile.activeName[0] = '\0';
-        } else {
-            SplitActivePath();
-        }
+        path = g_profile.defaultPath;
     }
-
-    if (g_profile.activePath[0] != '\0') {
-        g_profile.active = ActivateProfile(g_profile.activePath) == ST_OK;
-    } else if (CallProfilesDialog(nullptr, 3) != 1) {
-        g_profile.active = false;
+    CopyText(g_profile.activePath, sizeof g_profile.activePath, path);
+    if (path[0] != '\0') {
+        SplitActivePath();
+        g_profile.active = ActivateProfile(path) == ST_OK;
+        if (!g_profile.active)
+            g_profile.activePath[0] = '\0';
+    } else {
+        DocumentsFolder(g_profile.directory, sizeof g_profile.directory);
+        g_profile.activeName[0] = '\0';
+        if (CallProfilesDialog(nullptr, 3) != 1)
+            g_profile.active = false;
     }
     return ST_OK;
 }
@@ -199,6 +201,13 @@ StatusCode ActivateProfile(const char* path)
     if (path == nullptr || path[0] == '\0') {
         ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_EMPTY_ACCOUNT_NAME);
         return ST_EMPTY_NAME;
+    }
+    // A path too long to keep would be cut and name another file: refuse it
+    // before the store key is touched.
+    if (strlen(path) >= kPathCapacity) {
+        ShowMessage(nullptr, MB_OK | MB_ICONEXCLAMATION, IDS_TITLE_PIGEONWATCH,
+                    IDS_PROFILE_LOAD_FAILED, path, ERROR_FILENAME_EXCED_RANGE);
+        return ST_NOT_READY;
     }
     char file[kPathCapacity];
     CopyText(file, sizeof file, path);

@@ -238,6 +238,45 @@ TEST_F(Profiles, UnwritableFileGoesToARecoveryFile)
     EXPECT_FALSE(KeyExists(kStorePath));
 }
 
+TEST_F(Profiles, OverlongPathIsRefusedBeforeTheStoreIsTouched)
+{
+    PutNumber(kStorePath, "Enabled", 0);
+    std::string path = folder_ + std::string(300, 'p') + ".pwpf";
+    MessageCapture capture;
+    EXPECT_EQ(ActivateProfile(path.c_str()), ST_NOT_READY);
+    ASSERT_EQ(capture.Shown().size(), 1u);
+    EXPECT_EQ(capture.Shown()[0].text, "Failed to load file \"" + path + "\" (206)");
+    EXPECT_TRUE(KeyExists(kStorePath));
+    EXPECT_FALSE(IsProfileActive());
+}
+
+const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST_F(Profiles, StartOnLogonFollowsTheSetting)
+{
+    HKEY run = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &run, nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(IsDefaultMode());
+    ASSERT_EQ(ActivateProfile((folder_ + "Logon.pwpf").c_str()), ST_OK);
+    GlobalSettingsBlock()->StartOnLogon = 1;
+    ASSERT_EQ(SaveGlobalSettings(), ST_OK);
+    DWORD type = 0;
+    std::vector<uint8_t> raw;
+    bool written = GetRaw(kRunKey, "Pigeonwatch", &type, &raw) && type == REG_SZ;
+    std::string entry = written ? reinterpret_cast<const char*>(raw.data()) : "";
+    char self[MAX_PATH + 1] = "";
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    GlobalSettingsBlock()->StartOnLogon = 0;
+    ASSERT_EQ(SaveGlobalSettings(), ST_OK);
+    bool removed = !GetRaw(kRunKey, "Pigeonwatch", &type, &raw);
+    RegDeleteValueA(run, "Pigeonwatch");
+    RegCloseKey(run);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(entry, self);
+    EXPECT_TRUE(removed);
+}
+
 int g_dialogMode = 0;
 int CancelDialog(void*, int mode)
 {
