@@ -105,6 +105,19 @@ uint32_t DumpKey(HKEY key, const char* rootName, const char* path, RegTextBuffer
     return 0;
 }
 
+// Moves the finished file over the target. Windows 95 and 98 have no
+// MoveFileEx: there the old file is deleted first, and a failure in between
+// leaves the complete new file under its temporary name.
+bool PutInPlace(const char* temporary, const char* target)
+{
+    if (MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+        return false;
+    DeleteFileA(target);
+    return MoveFileA(temporary, target) != FALSE;
+}
+
 // Writes text into a temporary file beside target and then puts it in the
 // target's place.
 uint32_t WriteWhole(const char* target, const char* text, size_t length)
@@ -132,10 +145,11 @@ uint32_t WriteWhole(const char* target, const char* text, size_t length)
     if (result == 0 && !FlushFileBuffers(file))
         result = GetLastError();
     CloseHandle(file);
-    if (result == 0 &&
-        !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    bool complete = result == 0;
+    if (complete && !PutInPlace(temporary, target))
         result = RT_ERROR_CANNOT_CREATE;
-    if (result != 0)
+    // A failed temporary file goes, unless it is complete and the only copy left.
+    if (result != 0 && (!complete || GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES))
         DeleteFileA(temporary);
     free(temporary);
     return result;
