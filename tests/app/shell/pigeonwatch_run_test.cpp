@@ -60,6 +60,7 @@ struct TestAccountSpec {
     uint16_t port;
     std::string login;    // empty: not configured
     std::string password;
+    int passwordType = 0; // 0 saved, 2 asked at every check
 };
 
 // A profile file in the text dump form the program imports.
@@ -75,7 +76,10 @@ std::string ProfileText(const std::string& globals, const std::vector<TestAccoun
         if (!a.login.empty()) {
             t += "\"ChkServer\"=\"127.0.0.1\"\r\n";
             t += "\"ChkLogin\"=\"" + a.login + "\"\r\n";
-            t += "\"ChkPswd\"=hex:" + Scrambled(a.password) + "\r\n";
+            if (a.passwordType == 0)
+                t += "\"ChkPswd\"=hex:" + Scrambled(a.password) + "\r\n";
+            snprintf(line, sizeof line, "\"ChkPswdType\"=dword:%08x\r\n", a.passwordType);
+            t += line;
         }
         snprintf(line, sizeof line, "\"ChkPort\"=dword:%08x\r\n\"ChkTmout\"=dword:%08x\r\n", a.port,
                  timeoutSeconds);
@@ -339,6 +343,34 @@ TEST_F(PigeonwatchRun, ProgressWindowSkipEndsTheAccountAndCancelEndsTheRun)
     const size_t runStart = trace.find("check run begins");
     ASSERT_NE(runStart, std::string::npos);
     EXPECT_EQ(Count(trace.substr(runStart), "armed"), 3u) << trace;
+}
+
+// Quitting while the check thread shows the password prompt: the program
+// ends the prompt, waits for the check thread, and only then closes the
+// profile, which keeps the account and the messages of the checked account.
+TEST_F(PigeonwatchRun, QuitDuringThePasswordPromptWaitsForTheCheckThread)
+{
+    const std::string user = MailFixtureNewUser(servers, "shellask", "pw3");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
+
+    ProgramRun run("prompt");
+    TestAccountSpec asked{"Zed", servers.pop3Port, user, "", 2};
+    run.WriteProfile(ProfileText("\"Check On Start\"=hex:01\r\n\"NewMailVisual\"=dword:00000000\r\n",
+                                 {{"Alpha", servers.pop3Port, user, "pw3"}, asked}));
+    run.StartFirst();
+    HWND prompt = WaitWindow(nullptr, "Pigeonwatch Password Prompt", 30000);
+    ASSERT_NE(prompt, nullptr) << run.Trace();
+    HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
+    ASSERT_NE(main, nullptr);
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+    const std::string trace = run.Trace();
+    EXPECT_NE(trace.find("account Zed: Operation canceled"), std::string::npos) << trace;
+    const std::string saved = ReadFileText(run.profile);
+    EXPECT_NE(saved.find("\\Pigeonwatch\\Zed]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\Pigeonwatch\\Alpha\\MsgBox]"), std::string::npos) << saved;
+    EXPECT_EQ(Count(saved, ";Sj=;Test 1;"), 1u) << saved;
 }
 
 }  // namespace
