@@ -214,14 +214,25 @@ TEST(ParseMessage, HostileStructureStaysBounded)
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
 
-    // Nesting far past the limit.
-    std::string deep = "+OK\r\nContent-Type: multipart/mixed; boundary=b0\r\n\r\n";
-    for (int i = 1; i <= 300; ++i)
-        deep += "--b" + std::to_string(i - 1) + "\r\nContent-Type: multipart/mixed; boundary=b" +
-                std::to_string(i) + "\r\n\r\n";
-    deep += "--b300\r\nContent-Type: text/plain\r\n\r\ninnermost\r\n.\r\n";
-    Parsed nested(deep);
-    ASSERT_NE(nested.message, nullptr);
+    // Nesting: the limit, one past it, and far past it.
+    auto nestedMessage = [](int levels) {
+        // Boundaries "b0x", "b1x", ... so that none is the start of another.
+        std::string deep = "+OK\r\nContent-Type: multipart/mixed; boundary=b0x\r\n\r\n";
+        for (int i = 1; i < levels; ++i)
+            deep += "--b" + std::to_string(i - 1) + "x\r\nContent-Type: multipart/mixed; boundary=b" +
+                    std::to_string(i) + "x\r\n\r\n";
+        deep += "--b" + std::to_string(levels - 1) + "x\r\nContent-Type: text/plain\r\n\r\ninnermost\r\n.\r\n";
+        return deep;
+    };
+    Parsed atLimit(nestedMessage(kMaxMimeDepth));
+    MimePart* text = FindPart(atLimit.message, KindText);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(atLimit.Body(text), "innermost\r\n.\r\n");  // no delimiter of its own follows
+    Parsed pastLimit(nestedMessage(kMaxMimeDepth + 1));
+    EXPECT_EQ(FindPart(pastLimit.message, KindText), nullptr);
+    EXPECT_EQ(pastLimit.message->parts->info.kind, KindMultipart);
+    Parsed farPast(nestedMessage(300));
+    ASSERT_NE(farPast.message, nullptr);
 
     // More parts than the cap.
     Parsed many("+OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n" +
