@@ -40,8 +40,11 @@ void MessageFileName(const DateTime* date, const char* subject, const char* id, 
         d = *date;
     else
         d.year = kNoDateYear;
+    char trimmed[64];
+    CopyText(trimmed, sizeof trimmed, subject);
+    TrimBlanks(trimmed);
     char cut[22];
-    CopyText(cut, sizeof cut, subject);
+    CopyText(cut, sizeof cut, trimmed);
     TrimBlanks(cut);
     char name[kMessageFileNameSize + 16];
     snprintf(name, sizeof name, "%s%02u%02u%02u-%02u%02u%02u-%s-%.16s.eml", partial ? "p" : "",

@@ -109,6 +109,7 @@ TEST(MessageFileName, TheNameRule)
     EXPECT_EQ(Name(&date, "Re: minutes? (draft)", "AB12CD34EF56GH78IJ"),
               "021210-090507-Re_ minutes_ (draft)-AB12CD34EF56GH78.eml");
     EXPECT_EQ(Name(&date, "x", "id", true), "p021210-090507-x-id.eml");
+    EXPECT_EQ(Name(&date, "   twenty characters    and more", "id"), "021210-090507-twenty characters-id.eml");
     EXPECT_EQ(Name(&date, "123456789012345678901234567890", "id"), "021210-090507-123456789012345678901-id.eml");
     EXPECT_EQ(Name(&date, "a/b \"c\" <d>|*", "i:d"), "021210-090507-a_b _c_ _d___-i_d.eml");
     EXPECT_EQ(Name(&date, "tab\there\x01", "id\r"), "021210-090507-tab_here_-id_.eml");
