@@ -1,7 +1,8 @@
 // mime_bench.cpp: times the MIME parser, the decoders and header extraction
 // on a generated message of about 20 MB (a 15 MB base64 attachment, a 1 MB
 // uuencoded block in the text, quoted-printable HTML and many headers), and
-// on the same message four times as large.
+// on the same message four times as large. Header extraction looks up every
+// field of the message's header by name.
 //
 //   pw_bench_mime [BASE64_FILE]
 //
@@ -91,8 +92,15 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 Times Measure(const std::string& text, const std::string& base64)
 {
     Times best = {1e9, 1e9, 1e9, 1e9, 0};
-    static const char* const kKeys[] = {"\nFrom:", "\nTo:", "\nSubject:", "\nDate:", "\nMIME-Version:",
-                                        "\nContent-Type:", "\nReceived:", "\nX-Missing:"};
+    // The key of every field of the message's header ("\nName:"), in order.
+    std::vector<std::string> keys;
+    size_t headerEnd = text.find("\r\n\r\n");
+    for (size_t line = text.find('\n'); line != std::string::npos && line < headerEnd;
+         line = text.find('\n', line + 1)) {
+        size_t colon = text.find(':', line);
+        if (colon != std::string::npos && colon < headerEnd && text[line + 1] != ' ' && text[line + 1] != '\t')
+            keys.push_back(text.substr(line, colon + 1 - line));
+    }
     for (int round = 0; round < 3; ++round) {
         auto start = Clock::now();
         MimeMessage* m = ParseMessage(text.data(), text.size());
@@ -118,9 +126,9 @@ Times Measure(const std::string& text, const std::string& base64)
 
         start = Clock::now();
         char value[1024];
-        for (int i = 0; i < 100; ++i) {
-            for (const char* key : kKeys)
-                GetHeaderValue(text.c_str(), key, value, sizeof value);
+        for (int i = 0; i < 20; ++i) {
+            for (const std::string& key : keys)
+                GetHeaderValue(text.c_str(), key.c_str(), value, sizeof value);
         }
         double headers = Seconds(start);
         ReleaseMessage(m);
@@ -164,7 +172,7 @@ int main(int argc, char** argv)
     };
     row("parse", t1.parse, t4.parse, mb1, mb4);
     row("decode every attachment", t1.decode, t4.decode, mb1, mb4);
-    row("header values (800 calls)", t1.headers, t4.headers, mb1, mb4);
+    row("every header value x20", t1.headers, t4.headers, mb1, mb4);
     row("base64 decode alone", t1.base64, t4.base64, double(base64One.size()) / 1e6,
         double(base64Four.size()) / 1e6);
     printf("base64_decode_seconds_1x %.4f\n", t1.base64);
