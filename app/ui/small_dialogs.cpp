@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/resources/ids_ui.h"
+#include "app/settings/account_list.h"
 #include "app/ui/dialog_helpers.h"
 #include "common/fixed_text.h"
 #include "common/resource_text.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kProgramIcon = 120;
 
-AccountNameLookup g_nameLookup = nullptr;
+AccountNameLookup g_nameLookup = AccountName;
 
 struct LinesRequest {
     uint32_t* lines;
@@ -175,7 +176,7 @@ StatusCode AskPassword(const char* accountName, const char* login, char** passwo
 
 void SetAccountNameLookup(AccountNameLookup lookup)
 {
-    g_nameLookup = lookup;
+    g_nameLookup = lookup != nullptr ? lookup : AccountName;
 }
 
 StatusCode AskPasswordForAccount(Account* account, char** password)

@@ -22,8 +22,8 @@ StatusCode AskPassword(const char* accountName, const char* login, char** passwo
 // comes from the account name lookup below, the login from the account.
 StatusCode AskPasswordForAccount(Account* account, char** password);
 
-// How AskPasswordForAccount finds an account's name (the account list keeps
-// the names). Null, the default, shows no name.
+// How AskPasswordForAccount finds an account's name. The default (and null)
+// is AccountName, the account list's own lookup.
 using AccountNameLookup = const char* (*)(const Account* account);
 void SetAccountNameLookup(AccountNameLookup lookup);
 

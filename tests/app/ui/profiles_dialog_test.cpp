@@ -278,6 +278,75 @@ TEST_F(ProfilesDialog, FailedSwitchFallsBackToThePreviousProfile)
     EXPECT_EQ(2, Close(IDCANCEL));  // the dialog stayed open
 }
 
+// The first start: no default profile, and no profile in the documents folder
+// (pointed at an empty temporary folder for the test).
+class FirstStart : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegCreateKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+        DWORD size = sizeof saved_;
+        hadValue_ = RegQueryValueExA(key_, "Personal", nullptr, &savedType_, reinterpret_cast<BYTE*>(saved_),
+                                     &size) == ERROR_SUCCESS;
+        savedSize_ = size;
+        std::string folder = folder_.Path().substr(0, folder_.Path().size() - 1);
+        RegSetValueExA(key_, "Personal", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        WriteDefaultValue("");
+        ConnectUiToSettings();
+        SetProfilesDialogHooks(&kHooks);
+    }
+    void TearDown() override
+    {
+        if (hadValue_)
+            RegSetValueExA(key_, "Personal", 0, savedType_, reinterpret_cast<const BYTE*>(saved_), savedSize_);
+        else
+            RegDeleteValueA(key_, "Personal");
+        RegCloseKey(key_);
+        DeactivateProfile();
+        SetProfileActive(false);
+        SetProfilesDialogHooks(nullptr);
+        WriteDefaultValue("");
+    }
+    static constexpr const char* kShellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    TempFolder folder_;
+    HKEY key_ = nullptr;
+    bool hadValue_ = false;
+    DWORD savedType_ = REG_SZ;
+    DWORD savedSize_ = 0;
+    char saved_[MAX_PATH * 2] = "";
+};
+
+TEST_F(FirstStart, OffersANewDefaultProfileInTheDocumentsFolder)
+{
+    for (bool activate : {false, true}) {
+        DialogThread thread([] { StartProfiles(nullptr); });
+        HWND dialog = thread.WaitForWindow("Pigeonwatch Profiles");
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ(folder_.Path(), GetText(dialog, IDC_PROF_DIRECTORY));
+        EXPECT_EQ("<No active profile>", GetText(dialog, IDC_PROF_CURRENT));
+        HWND list = GetDlgItem(dialog, IDC_PROF_LIST);
+        ASSERT_EQ(1, SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        char name[64] = "", status[64] = "";
+        LVITEMA item{};
+        item.pszText = name;
+        item.cchTextMax = sizeof name;
+        SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+        item.iSubItem = 1;
+        item.pszText = status;
+        item.cchTextMax = sizeof status;
+        SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_STREQ("Pigeonwatch", name);
+        EXPECT_STREQ("new (default)", status);
+        Click(dialog, activate ? IDC_PROF_ACTIVATE : IDCANCEL);
+        ASSERT_TRUE(thread.Join());
+        EXPECT_EQ(activate, IsProfileActive());
+        EXPECT_EQ(activate, FileExists(folder_.File("Pigeonwatch.pwpf")));
+        EXPECT_EQ(activate ? folder_.File("Pigeonwatch.pwpf") : "", ReadDefaultValue());
+    }
+}
+
 TEST(ProfileStatus, TextsOfTheFlags)
 {
     const std::pair<uint32_t, const char*> cases[] = {
