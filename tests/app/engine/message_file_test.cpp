@@ -80,8 +80,27 @@ protected:
     {
         SetMessageFileHooks(nullptr);
         g_root.clear();
-        std::string command = "cmd /c rmdir /s /q \"" + base + "\"";
-        WinExec(command.c_str(), SW_HIDE);
+        RemoveTree(base);
+    }
+
+    static void RemoveTree(const std::string& folder)
+    {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = found.cFileName;
+                if (name == "." || name == "..")
+                    continue;
+                std::string path = folder + "\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveTree(path);
+                else
+                    DeleteFileA(path.c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(folder.c_str());
     }
 
     // The name the reply is saved under: its local date and the rule.
