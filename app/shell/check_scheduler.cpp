@@ -479,14 +479,15 @@ void StopCheckAndWait()
 {
     if (!g_checkThread)
         return;
-    for (;;) {
-        if (WaitForSingleObject(g_checkThread, 0) == WAIT_OBJECT_0)
-            break;
+    bool stopped = false;
+    while (WaitForSingleObject(g_checkThread, 0) != WAIT_OBJECT_0) {
         SessionAbort(ST_CANCELLED);
         EnumThreadWindows(g_checkThreadId, CancelThreadWindow, 0);
         WaitHandlingSentMessages(g_checkThread, 200);
+        stopped = true;
     }
-    HangUp(false);
+    if (stopped)
+        HangUp(false);
     CloseHandle(g_checkThread);
     g_checkThread = nullptr;
 }

@@ -128,7 +128,8 @@ INT_PTR CALLBACK NotificationProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 {
     switch (message) {
     case WM_INITDIALOG:
-        return TRUE;
+        SetFocus(GetDlgItem(dialog, IDOK));  // "Remind &Later", the default button
+        return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_NOTIFY_RESULT:
@@ -518,6 +519,7 @@ void ShowNotification(int count)
             return;
         ShowWindow(g_notification, SW_SHOW);
         BringToFront(g_notification, IDI_TRAY_IDLE);
+        SetFocus(GetDlgItem(g_notification, IDOK));
     }
     char format[128], text[160];
     LoadResourceText(IDS_SHELL_YOU_HAVE_NEW, format, sizeof format);
