@@ -4,7 +4,9 @@
 // message files, the filter plug-in, the "User unknown" report, the preview
 // window and the global settings through this table, so that each can be
 // supplied by its own module (or by a test) without the session knowing it.
-// The defaults behave as if the collaborator were not there.
+// The defaults decode header values, read message dates and save message
+// files with the program's own modules; the others behave as if the
+// collaborator were not there.
 #pragma once
 #include "app/engine/mail_records.h"
 #include "common/status_code.h"
@@ -25,7 +27,7 @@ struct SessionSeams {
 
     // Saves a retrieved reply as a message file: 0 saved, 1 no download
     // folder, ST_SERVER_ERROR folder not accessible, ST_FILE_ERROR not created.
-    // Default: 1.
+    // Default: SaveMessageFile.
     StatusCode (*saveMessage)(Account* account, const char* id, bool partial, bool quiet,
                               const char* replyText);
 
@@ -34,10 +36,11 @@ struct SessionSeams {
     void (*showFiltered)(Account* account, const char* messageText);
 
     // The value of a header field, decoded for display, into dst.
-    // Default: the raw value with folding removed.
+    // Default: GetHeaderValue.
     void (*headerValue)(const char* headerText, const char* key, char* dst, uint32_t capacity);
 
-    // The date of a message. Default: no date (year 65535).
+    // The date of a message in local time (year 65535: none).
+    // Default: ExtractMessageDate.
     void (*messageDate)(const char* messageText, DateTime* date);
 
     // A global setting by number. Default: ST_NOT_READY (the session then uses

@@ -152,10 +152,11 @@ TEST_F(Pop3Test, ChecksNewMessagesWholeAndInPieces)
         EXPECT_STREQ(first->Subject, "first");
         EXPECT_STREQ(first->SizeText, "5.0KB");
         EXPECT_EQ(first->Size, 5120u);
-        EXPECT_EQ(first->Date.year, kNoDateYear) << "no date reader yet";
+        EXPECT_EQ(first->Date.year, 2002) << "dated by its Received header";
+        EXPECT_EQ(first->Date.month, 12);
         EXPECT_EQ(first->State, MSG_NEW);
         const MessageEntry* second = MailboxEntryAt(account->Mailbox, 1);
-        EXPECT_STREQ(second->Subject, "=?x?= second") << "raw value until decoding exists";
+        EXPECT_STREQ(second->Subject, "=?x?= second") << "not an encoded word: kept as it is";
         EXPECT_STREQ(second->SizeText, "0");
         EXPECT_EQ(MailboxCounters(account->Mailbox)->NewCount, 2u);
     }
