@@ -373,4 +373,42 @@ TEST_F(PigeonwatchRun, QuitDuringThePasswordPromptWaitsForTheCheckThread)
     EXPECT_EQ(Count(saved, ";Sj=;Test 1;"), 1u) << saved;
 }
 
+// New mail with "start the mail client" as the announcement and a client
+// that does not exist: the user is told, and the result window opens instead.
+TEST_F(PigeonwatchRun, MissingMailClientIsReportedAndTheResultWindowOpensInstead)
+{
+    const std::string user = MailFixtureNewUser(servers, "shellclient", "pw4");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
+
+    ProgramRun run("client");
+    const std::string client = run.dir + "\\no-such-client.exe";
+    std::string escaped;  // backslashes are doubled in the dump
+    for (char c : client)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    run.WriteProfile(ProfileText("\"Check On Start\"=hex:01\r\n\"NewMailVisual\"=dword:00000003\r\n"
+                                 "\"MailReader\"=\"" + escaped + "\"\r\n",
+                                 {{"Work", servers.pop3Port, user, "pw4"}}));
+    run.StartFirst();
+    HWND box = WaitWindow("#32770", "Pigeonwatch", 30000);
+    ASSERT_NE(box, nullptr) << run.Trace();
+    EXPECT_EQ(ItemText(box, 0xFFFF), "Mail client not found\n(" + client + ")");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(run.WaitTrace("result window requested", 20000)) << run.Trace();
+    // The result window's stand-in says it is not there yet.
+    for (int i = 0; i < 50; ++i) {
+        HWND notice = FindWindowA("#32770", "Pigeonwatch");
+        if (notice && notice != box) {
+            PostMessageA(notice, WM_COMMAND, IDOK, 0);
+            break;
+        }
+        Sleep(100);
+    }
+    HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
+    ASSERT_NE(main, nullptr);
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+    EXPECT_EQ(run.Trace().find("notification"), std::string::npos);
+}
+
 }  // namespace
