@@ -1,0 +1,241 @@
+// pop3_bench.cpp: how much the POP3 session costs over the protocol itself.
+//
+// Against the shared Dovecot server, it times side by side in one run:
+//   (a) a check of a mailbox whose messages are all known already, against a
+//       minimal client that sends only USER, PASS, STAT, UIDL and QUIT;
+//   (b) a first check of a mailbox of new messages, against a minimal client
+//       that also sends the same TOP n 0 and LIST n for every message.
+// The minimal client reads each reply whole and parses nothing, so a ratio
+// near 1 means the session adds nothing that grows faster than the traffic.
+//
+//   pw_bench_pop3 KNOWN_USER NEW_USER PASSWORD [ROUNDS]
+//
+// Both users must exist with the same password (scripts/bench-pop3 makes
+// them). PW_FIXTURE_DIR names the servers' folder, as for the tests.
+#include "app/engine/mail_records.h"
+#include "app/engine/pop3_session.h"
+#include "app/engine/session_seams.h"
+#include "common/fixed_text.h"
+#include "support/mail_fixture.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+MailServers g_servers;
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// The minimal client: blocking socket, one growing buffer, no parsing beyond
+// finding the end of a reply.
+struct MinimalClient {
+    SOCKET sock = INVALID_SOCKET;
+    std::vector<char> buffer = std::vector<char>(65536);
+    size_t length = 0;
+
+    bool Connect()
+    {
+        sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(g_servers.pop3Port);
+        address.sin_addr.s_addr = inet_addr(g_servers.pop3Host.c_str());
+        return connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && Read(false);
+    }
+
+    // Reads one reply into the buffer; a multi-line one up to its "." line.
+    bool Read(bool multiLine)
+    {
+        length = 0;
+        for (;;) {
+            if (buffer.size() - length < 4096)
+                buffer.resize(buffer.size() * 2);
+            int got = recv(sock, buffer.data() + length, int(buffer.size() - length), 0);
+            if (got <= 0)
+                return false;
+            length += size_t(got);
+            if (length >= 1 && buffer[0] == '-')
+                multiLine = false;
+            const char* end = multiLine ? "\r\n.\r\n" : "\r\n";
+            size_t endLength = strlen(end);
+            if (length >= endLength && memcmp(buffer.data() + length - endLength, end, endLength) == 0)
+                return buffer[0] == '+';
+        }
+    }
+
+    bool Command(const std::string& line, bool multiLine)
+    {
+        std::string text = line + "\r\n";
+        return send(sock, text.data(), int(text.size()), 0) == int(text.size()) && Read(multiLine);
+    }
+
+    void Close()
+    {
+        closesocket(sock);
+        sock = INVALID_SOCKET;
+    }
+};
+
+bool MinimalCheck(const std::string& user, const std::string& password, bool topAndList)
+{
+    MinimalClient client;
+    bool ok = client.Connect() && client.Command("USER " + user, false) &&
+              client.Command("PASS " + password, false) && client.Command("STAT", false);
+    unsigned count = ok ? unsigned(atoi(client.buffer.data() + 4)) : 0;
+    ok = ok && client.Command("UIDL", true);
+    for (unsigned n = 1; ok && topAndList && n <= count; ++n) {
+        ok = client.Command("TOP " + std::to_string(n) + " 0", true) &&
+             client.Command("LIST " + std::to_string(n), false);
+    }
+    ok = ok && client.Command("QUIT", false);
+    client.Close();
+    return ok;
+}
+
+// One check as the check thread runs it, with a progress report as the
+// progress window would take it.
+bool EngineCheck(Account* account)
+{
+    SessionRunBegin();
+    MailboxPrepare(account->Mailbox, account->DontCleanOldMsgs != 0, false);
+    CheckRequest request = {};
+    request.Account = account;
+    static size_t progressSeen = 0;
+    StatusCode result = Pop3Session(&request, [](const char* text, intptr_t) { progressSeen = progressSeen + strlen(text); });
+    MailboxRecount(account->Mailbox, result);
+    char status[96];
+    SessionStatusText(status, sizeof status);
+    SessionRunEnd();
+    if (result != ST_OK)
+        fprintf(stderr, "check failed: %s\n", status);
+    return result == ST_OK;
+}
+
+Account* MakeAccount(const std::string& user, const std::string& password)
+{
+    Account* account = AccountCreate();
+    SetOwnedText(&account->ChkServer, g_servers.pop3Host.c_str());
+    account->ChkPort = g_servers.pop3Port;
+    SetOwnedText(&account->ChkLogin, user.c_str());
+    SetOwnedText(&account->ChkPswd, password.c_str());
+    return account;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Milliseconds: the median and the best run of each side.
+struct Comparison {
+    double engine;
+    double minimal;
+    double engineBest;
+    double minimalBest;
+};
+
+// Times the two sides alternately, after one untimed run of each.
+template <typename EngineRun, typename MinimalRun>
+bool Compare(int rounds, EngineRun engineRun, MinimalRun minimalRun, Comparison* result)
+{
+    if (!engineRun() || !minimalRun())
+        return false;
+    std::vector<double> engine, minimal;
+    for (int i = 0; i < rounds; ++i) {
+        double start = Now();
+        if (!engineRun())
+            return false;
+        engine.push_back(Now() - start);
+        start = Now();
+        if (!minimalRun())
+            return false;
+        minimal.push_back(Now() - start);
+    }
+    result->engine = Median(engine);
+    result->minimal = Median(minimal);
+    result->engineBest = *std::min_element(engine.begin(), engine.end());
+    result->minimalBest = *std::min_element(minimal.begin(), minimal.end());
+    return true;
+}
+
+void Print(const char* name, uint32_t messages, const Comparison& c)
+{
+    double ratio = c.engine / c.minimal;
+    printf("%s, %u messages:\n"
+           "    engine %.1f ms, minimal client %.1f ms: ratio %.2f (%s); best runs %.1f / %.1f ms: %.2f\n",
+           name, unsigned(messages), c.engine, c.minimal, ratio, ratio <= 1.3 ? "goal 1.30 met" : "goal 1.30 MISSED",
+           c.engineBest, c.minimalBest, c.engineBest / c.minimalBest);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: pw_bench_pop3 KNOWN_USER NEW_USER PASSWORD [ROUNDS]\n");
+        return 2;
+    }
+    std::string knownUser = argv[1], newUser = argv[2], password = argv[3];
+    int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : 9;
+    std::string error;
+    if (!MailFixtureLoad(&g_servers, &error)) {
+        fprintf(stderr, "pw_bench_pop3: %s\n", error.c_str());
+        return 2;
+    }
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    printf("POP3 check against Dovecot on %s:%u, %d runs of each side, taken in turn\n", g_servers.pop3Host.c_str(),
+           unsigned(g_servers.pop3Port), rounds);
+
+    // (a) Every message known: the first check, untimed, lists them all.
+    Account* known = MakeAccount(knownUser, password);
+    Comparison second = {};
+    bool ok = EngineCheck(known) &&
+              Compare(rounds, [&] { return EngineCheck(known); },
+                      [&] { return MinimalCheck(knownUser, password, false); }, &second);
+    uint32_t knownCount = MailboxCount(known->Mailbox);
+    AccountRelease(known);
+    if (!ok) {
+        fprintf(stderr, "pw_bench_pop3: (a) failed\n");
+        return 1;
+    }
+    Print("(a) second check, all known", knownCount, second);
+
+    // (b) Every message new: each engine run starts from an empty mailbox.
+    Account* fresh = MakeAccount(newUser, password);
+    Comparison first = {};
+    ok = Compare(rounds,
+                 [&] {
+                     MailboxDestroy(&fresh->Mailbox);
+                     return EngineCheck(fresh);
+                 },
+                 [&] { return MinimalCheck(newUser, password, true); }, &first);
+    uint32_t newCount = MailboxCount(fresh->Mailbox);
+    AccountRelease(fresh);
+    if (!ok) {
+        fprintf(stderr, "pw_bench_pop3: (b) failed\n");
+        return 1;
+    }
+    Print("(b) first check, all new", newCount, first);
+    WSACleanup();
+    return 0;
+}
