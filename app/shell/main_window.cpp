@@ -105,7 +105,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         Shutdown();
         return 0;
     case UM_REBUILDTREE:
+        // After a profile switch or new settings: the accounts changed, and
+        // with them the tip and the icon.
         RebuildTrayMenu();
+        if (!CheckRunning())
+            UpdateTraySummary(nullptr, nullptr, nullptr);
         return 0;
     case UM_SHELL_CALL:
         reinterpret_cast<void (*)(intptr_t)>(wParam)(static_cast<intptr_t>(lParam));
@@ -307,7 +311,9 @@ bool Initialise(HINSTANCE instance, const char* profile)
 
 HINSTANCE AppInstance()
 {
-    return g_instance;
+    // Before start-up (a program that only shows the shell's windows) the
+    // resources are those of the running program.
+    return g_instance ? g_instance : GetModuleHandleA(nullptr);
 }
 
 HWND MainWindow()
