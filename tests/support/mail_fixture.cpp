@@ -183,14 +183,22 @@ bool MailFixtureLoad(MailServers* servers, std::string* error)
 std::string MailFixtureNewUser(const MailServers& servers, const std::string& prefix,
                                const std::string& password)
 {
-    char suffix[32];
-    snprintf(suffix, sizeof suffix, "%lun%u", static_cast<unsigned long>(GetCurrentProcessId()), ++g_counter);
-    std::string name = prefix + suffix;
-
-    std::string home = MailDir(servers, name);
-    for (const char* sub : {"", "\\cur", "\\new", "\\tmp"}) {
-        std::string dir = home + sub;
-        if (!CreateDirectoryA(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    // Wine reuses process ids from one test program to the next: the name is
+    // taken only when its mailbox folder could be made anew.
+    std::string name, home;
+    for (int attempt = 0; name.empty(); ++attempt) {
+        if (attempt == 1000)
+            return "";
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, "%lun%u", static_cast<unsigned long>(GetCurrentProcessId()), ++g_counter);
+        home = MailDir(servers, prefix + suffix);
+        if (CreateDirectoryA(home.c_str(), nullptr))
+            name = prefix + suffix;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return "";
+    }
+    for (const char* sub : {"\\cur", "\\new", "\\tmp"}) {
+        if (!CreateDirectoryA((home + sub).c_str(), nullptr))
             return "";
     }
 
