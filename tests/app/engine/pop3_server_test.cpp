@@ -167,7 +167,7 @@ TEST_F(Pop3ServerTest, ListsAMailboxWithUserPassAndWithApop)
     }
 }
 
-TEST_F(Pop3ServerTest, RetrievesOneMessageWholeAndUnstuffedByTheServer)
+TEST_F(Pop3ServerTest, RetrievesOneMessageByItsIdAsTheServerSendsIt)
 {
     NewUser({"one", "two"});
     ASSERT_EQ(Check(), ST_OK) << Status();
