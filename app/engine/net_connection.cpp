@@ -190,6 +190,39 @@ int NegotiateSocks4(SOCKET sock, const char* host, uint16_t port)
     return ReceiveExactly(sock, reply + 2, 6);
 }
 
+// The socket and timeout the receive timeout was last set for, per thread;
+// NetConnect forgets it for the socket it creates, since a closed socket's
+// handle value can come back for a new one.
+thread_local SOCKET t_timedSocket = INVALID_SOCKET;
+thread_local uint32_t t_timedSeconds = 0;
+
+// Limits how long the receive that follows may wait. A select before every
+// receive costs about as much as a small reply itself under Wine, so the
+// wait is left to the receive, with the socket's receive timeout set once.
+// A timeout of 0 (return at once when nothing is there) needs the select.
+int WaitReadable(SOCKET sock, uint32_t timeoutSeconds)
+{
+    if (timeoutSeconds > 0) {
+        if (sock == t_timedSocket && timeoutSeconds == t_timedSeconds)
+            return 0;
+        DWORD milliseconds = timeoutSeconds * 1000;
+        if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
+                       sizeof milliseconds) == 0) {
+            t_timedSocket = sock;
+            t_timedSeconds = timeoutSeconds;
+            return 0;
+        }
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(sock, &readable);
+    timeval wait = {long(timeoutSeconds), 0};
+    int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready == SOCKET_ERROR)
+        return WSAGetLastError();
+    return ready == 0 ? WSAETIMEDOUT : 0;
+}
+
 int Fail(NetSocket* sock, int error)
 {
     NetClose(sock);
@@ -240,6 +273,8 @@ int NetConnect(NetSocket* sock, const char* host, uint16_t port, const char* pro
     SOCKET created = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (created == INVALID_SOCKET)
         return WSAGetLastError();
+    if (created == t_timedSocket)
+        t_timedSocket = INVALID_SOCKET;
     __atomic_store_n(sock, NetSocket(created), __ATOMIC_SEQ_CST);
 
     sockaddr_in local = {};
@@ -311,15 +346,9 @@ int NetReceiveOnce(NetSocket sock, char** buffer, uint32_t* capacity, uint32_t o
         if (error != 0)
             return error;
 
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(SOCKET(sock), &readable);
-        timeval wait = {long(timeoutSeconds), 0};
-        int ready = select(0, &readable, nullptr, nullptr, &wait);
-        if (ready == SOCKET_ERROR)
-            return WSAGetLastError();
-        if (ready == 0)
-            return WSAETIMEDOUT;
+        error = WaitReadable(SOCKET(sock), timeoutSeconds);
+        if (error != 0)
+            return error;
 
         uint32_t room = *capacity - offset;
         if (room > 0x40000000u)

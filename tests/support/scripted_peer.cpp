@@ -45,12 +45,7 @@ ScriptedPeer::ScriptedPeer(std::vector<std::vector<PeerStep>> connections)
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     listener_ = listener;
-    thread_ = reinterpret_cast<void*>(_beginthreadex(
-        nullptr, 0, [](void* self) -> unsigned {
-            static_cast<ScriptedPeer*>(self)->Run();
-            return 0;
-        },
-        this, 0, nullptr));
+    thread_ = reinterpret_cast<void*>(_beginthreadex(nullptr, 0, &ScriptedPeer::ThreadMain, this, 0, nullptr));
 }
 
 ScriptedPeer::~ScriptedPeer()
@@ -71,6 +66,12 @@ std::string ScriptedPeer::Transcript()
         thread_ = nullptr;
     }
     return transcript_;
+}
+
+unsigned __stdcall ScriptedPeer::ThreadMain(void* self)
+{
+    static_cast<ScriptedPeer*>(self)->Run();
+    return 0;
 }
 
 void ScriptedPeer::Run()

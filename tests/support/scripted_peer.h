@@ -43,6 +43,7 @@ public:
     std::string Transcript();
 
 private:
+    static unsigned __stdcall ThreadMain(void* self);
     void Run();
     std::vector<std::vector<PeerStep>> connections_;
     uintptr_t listener_;
