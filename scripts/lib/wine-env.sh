@@ -16,17 +16,29 @@ fi
 export PW_TEST_ARCH
 
 case "$PW_TEST_ARCH" in
-    i686)   PW_WINE_LOADER=/usr/lib/wine/wine;   PW_WINESERVER=/usr/lib/wine/wineserver32 ;;
-    x86_64) PW_WINE_LOADER=/usr/lib/wine/wine64; PW_WINESERVER=/usr/lib/wine/wineserver64 ;;
+    i686)   PW_WINE_LOADER=/usr/lib/wine/wine ;;
+    x86_64) PW_WINE_LOADER=/usr/lib/wine/wine64 ;;
     *) echo "unknown PW_TEST_ARCH '$PW_TEST_ARCH'" >&2; exit 2 ;;
 esac
-[ -x "$PW_WINESERVER" ] || PW_WINESERVER=/usr/lib/wine/wineserver
+# The prefixes are Wine's default kind: 64-bit where 64-bit Wine is installed,
+# running 32-bit programs as 64-bit Windows does. Their server is the one the
+# loaders start themselves (the 64-bit one when there is one).
+PW_WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$PW_WINESERVER" ] || PW_WINESERVER=/usr/lib/wine/wineserver32
 export PW_WINE_LOADER PW_WINESERVER
 export WINELOADER="$PW_WINE_LOADER"
 
 # One prefix per user and architecture, made once and reused by every run.
+# The test suite has a prefix of its own (pw_use_test_prefix), so that a test
+# run and a running demo never share a Wine server or a registry.
 : "${PW_WINEPREFIX:=${XDG_CACHE_HOME:-$HOME/.cache}/pigeonwatch/wine-$PW_TEST_ARCH}"
+export PW_WINEPREFIX
 export WINEPREFIX="$PW_WINEPREFIX"
+
+pw_use_test_prefix() {
+    PW_WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/pigeonwatch/tests-wine-$PW_TEST_ARCH
+    export PW_WINEPREFIX WINEPREFIX="$PW_WINEPREFIX"
+}
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko install prompts: nothing here needs them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
