@@ -11,9 +11,14 @@ add_subdirectory(${PW_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_
 # Where the shared test servers (POP3, SOCKS) keep their state while they run.
 set(PW_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixture)
 
-# pw_add_test(name SOURCES ... LIBS ... [SERVERS] [TIMEOUT s])
+# pw_add_test(name SOURCES ... LIBS ... [SERVERS] [STORE] [DISPLAY] [TIMEOUT s])
+#   SERVERS  the test needs the shared POP3 server and SOCKS proxy
+#   STORE    the test works in the program's settings key of the Wine prefix's
+#            registry (or starts the program, which does): no two such tests
+#            run at the same time
+#   DISPLAY  the test opens windows, so it runs with an X display
 function(pw_add_test name)
-  cmake_parse_arguments(T "SERVERS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERVERS;STORE;DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -26,5 +31,12 @@ function(pw_add_test name)
     ENVIRONMENT "PW_FIXTURE_DIR=${PW_FIXTURE_DIR}")
   if(T_SERVERS)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED mailservers)
+  endif()
+  if(T_STORE)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK pigeonwatch_store)
+  endif()
+  if(T_DISPLAY)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+      ${PROJECT_SOURCE_DIR}/scripts/with-display ${PROJECT_SOURCE_DIR}/scripts/wine-run)
   endif()
 endfunction()
