@@ -8,6 +8,7 @@
 #include "support/mail_fixture.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -127,6 +128,20 @@ struct Pop3ServerTest : ::testing::Test {
         return list;
     }
 
+    // The number of messages on the server once it has carried out a QUIT:
+    // the session does not wait for QUIT's reply, so the server may still be
+    // removing deleted messages when the check returns. Waits up to five
+    // seconds for the count to become `expected`.
+    int CountOnServerSettled(int expected)
+    {
+        int count = MailFixtureCountMessages(servers, user);
+        for (int i = 0; i < 50 && count != expected; ++i) {
+            Sleep(100);
+            count = MailFixtureCountMessages(servers, user);
+        }
+        return count;
+    }
+
     MessageEntry* EntryWithSubject(const std::string& subject)
     {
         for (uint32_t i = 0; i < MailboxCount(account->Mailbox); ++i) {
@@ -204,7 +219,7 @@ TEST_F(Pop3ServerTest, LaterChecksConfirmKnownDeleteMarkedAndDropVanishedMessage
 
     ASSERT_EQ(Check(), ST_OK) << Status();
     EXPECT_EQ(Entries(), "a-kept=1 d-kept=2 e-new=0 ");
-    EXPECT_EQ(MailFixtureCountMessages(servers, user), 3) << "the marked message is gone on the server";
+    EXPECT_EQ(CountOnServerSettled(3), 3) << "the marked message is gone on the server";
     const MailboxCounterSet* counters = MailboxCounters(account->Mailbox);
     EXPECT_EQ(counters->NewCount, 1u);
     EXPECT_EQ(counters->UnreadCount, 1u);
