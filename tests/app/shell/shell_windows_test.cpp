@@ -1,11 +1,15 @@
 // shell_windows_test.cpp: the progress window, the notification window and
 // starting the mail client, driven in this process with a profile active.
 #include "app/resources/ids_shell.h"
+#include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
+#include "app/shell/check_scheduler.h"
 #include "app/shell/progress_window.h"
 #include "app/shell/tray.h"
+#include "common/fixed_text.h"
 #include "common/message_box.h"
+#include "support/mail_fixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -146,6 +150,64 @@ TEST_F(ShellWindows, MailClientStartsOrSaysWhyNot)
     account.MailClnt = present;
     EXPECT_EQ(StartMailClient(&account, nullptr), 1);
     EXPECT_EQ(g_lastMessage, "");
+}
+
+// A single retrieval (as the result window asks for one): the check thread
+// fetches the message while the progress window is shown modally, with
+// "&Hide" disabled, and the window goes away by itself when the thread ends.
+TEST_F(ShellWindows, SingleRetrievalRunsBehindTheModalProgressWindow)
+{
+    MailServers servers;
+    std::string error;
+    if (!MailFixtureLoad(&servers, &error))
+        GTEST_SKIP() << error;
+    const std::string user = MailFixtureNewUser(servers, "shellone", "pw5");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user,
+                                       "From: a@example.com\r\nSubject: Fetch me\r\n\r\nThe body\r\n")
+                     .empty());
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PwShellTestOwner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(SchedulerInit(owner));
+    ASSERT_TRUE(CheckEngineInit());
+
+    Account* account = nullptr;
+    ASSERT_EQ(AddAccount("One", &account), ST_OK);
+    SetOwnedText(&account->ChkServer, "127.0.0.1");
+    SetOwnedText(&account->ChkLogin, user.c_str());
+    SetOwnedText(&account->ChkPswd, "pw5");
+    account->ChkPort = servers.pop3Port;
+    account->ChkTmout = 30;
+
+    // A check of the account first, for the message's id.
+    Reschedule(SCHED_QUEUE_ALL);
+    for (int i = 0; i < 200 && (CheckRunning() || MailboxCount(account->Mailbox) == 0); ++i)
+        Pump(50);
+    StopCheckAndWait();
+    ASSERT_EQ(MailboxCount(account->Mailbox), 1u) << account->StatusText;
+    const MessageEntry* entry = MailboxEntryAt(account->Mailbox, 0);
+
+    CheckRequest request{};
+    request.Flags = REQ_RETRIEVE_WHOLE | REQ_NO_SAVE;
+    request.Account = account;
+    request.TargetUidl = entry->Uidl;
+    EXPECT_EQ(StartCheck(&request, owner), ST_OK);
+    EXPECT_FALSE(CheckRunning());
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    ASSERT_NE(request.Buffer, nullptr);
+    EXPECT_NE(std::string(request.Buffer).find("Subject: Fetch me"), std::string::npos);
+    free(request.Buffer);
+
+    StopCheckAndWait();
+    CheckEngineClose();
+    SchedulerStop();
+    DestroyWindow(owner);
 }
 
 }  // namespace
