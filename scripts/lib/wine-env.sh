@@ -35,8 +35,9 @@ export WINELOADER="$PW_WINE_LOADER"
 export PW_WINEPREFIX
 export WINEPREFIX="$PW_WINEPREFIX"
 
+# PW_TEST_WINEPREFIX moves it (two test runs at once need two prefixes).
 pw_use_test_prefix() {
-    PW_WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/pigeonwatch/tests-wine-$PW_TEST_ARCH
+    PW_WINEPREFIX=${PW_TEST_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/pigeonwatch/tests-wine-$PW_TEST_ARCH}
     export PW_WINEPREFIX WINEPREFIX="$PW_WINEPREFIX"
 }
 export WINEDEBUG="${WINEDEBUG:--all}"
