@@ -22,20 +22,22 @@ bool IsKnownKind(uint32_t kind)
     return kind >= VK_STRING_BUF && kind <= VK_BINARY;
 }
 
-// The key a read or write acts on: the store key itself, or its subkey
-// (opened for reading, or created for writing). *opened says whether the
-// caller must close it.
-LONG KeyFor(HKEY store, const char* subkey, bool create, HKEY* key, bool* opened)
+enum class KeyUse { Read, Write, Remove };
+
+// The key a read, write or removal acts on: the store key itself, or its
+// subkey, opened with the rights the use needs (created only for writing).
+// *opened says whether the caller must close it.
+LONG KeyFor(HKEY store, const char* subkey, KeyUse use, HKEY* key, bool* opened)
 {
     *opened = false;
     if (subkey == nullptr || subkey[0] == '\0') {
         *key = store;
         return ERROR_SUCCESS;
     }
-    LONG error = create
+    LONG error = use == KeyUse::Write
         ? RegCreateKeyExA(store, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                           nullptr, key, nullptr)
-        : RegOpenKeyExA(store, subkey, 0, KEY_READ, key);
+        : RegOpenKeyExA(store, subkey, 0, use == KeyUse::Read ? KEY_READ : KEY_SET_VALUE, key);
     if (error == ERROR_SUCCESS)
         *opened = true;
     return error;
@@ -187,7 +189,7 @@ StatusCode ReadValue(StoreHandle store, const char* subkey, const char* name,
 
     HKEY key = nullptr;
     bool opened = false;
-    LONG error = KeyFor(AsKey(store), subkey, false, &key, &opened);
+    LONG error = KeyFor(AsKey(store), subkey, KeyUse::Read, &key, &opened);
     if (error == ERROR_FILE_NOT_FOUND)
         return ST_NOT_FOUND;
     if (error != ERROR_SUCCESS)
@@ -246,9 +248,11 @@ StatusCode WriteValue(StoreHandle store, const char* subkey, const char* name,
         }
     }
 
+    // A removal from a subkey that does not exist has nothing to remove.
     HKEY key = nullptr;
     bool opened = false;
-    if (KeyFor(AsKey(store), subkey, !remove, &key, &opened) == ERROR_SUCCESS) {
+    if (KeyFor(AsKey(store), subkey, remove ? KeyUse::Remove : KeyUse::Write, &key, &opened) ==
+        ERROR_SUCCESS) {
         if (remove)
             RegDeleteValueA(key, name);
         else

@@ -160,6 +160,16 @@ TEST_F(SettingsStore, RefusalsAndSubkeys)
     n = 0;
     EXPECT_EQ(ReadValue(store, "Home", "ChkPort", &n, nullptr, VK_DWORD), ST_OK);
     EXPECT_EQ(n, 995u);
+    // Removals through a subkey; a missing subkey is not created for them.
+    ASSERT_EQ(WriteValue(store, "Home", "Nick", "X", 0, VK_STRING), ST_OK);
+    ASSERT_EQ(WriteValue(store, "Home", "Nick", "", 0, VK_STRING), ST_OK);
+    char* nick = nullptr;
+    EXPECT_EQ(ReadValue(store, "Home", "Nick", &nick, nullptr, VK_STRING), ST_NOT_FOUND);
+    free(nick);
+    ASSERT_EQ(WriteValue(store, "Home", "ChkPort", nullptr, 4, VK_DWORD), ST_OK);
+    EXPECT_EQ(ReadValue(store, "Home", "ChkPort", &n, nullptr, VK_DWORD), ST_NOT_FOUND);
+    EXPECT_EQ(WriteValue(store, "Gone", "Nick", "", 0, VK_STRING), ST_OK);
+    EXPECT_FALSE(KeyExists(std::string(kStorePath) + "\\Gone"));
     StoreHandle sub = nullptr;
     ASSERT_EQ(OpenSubkey(store, "Work", &sub), ST_OK);
     CloseSubkey(sub);
