@@ -112,7 +112,9 @@ StatusCode LoadGlobalSettings(StoreHandle store)
         slot = kNotSet;
         if (!IsGeometry(number))
             continue;
-        uint32_t value = 0;
+        // A value of another type reads successfully but leaves value alone:
+        // it stays unset too.
+        uint32_t value = static_cast<uint32_t>(kNotSet);
         if (ReadValue(store, nullptr, kGeometryNames[number - kFirstGeometry], &value, nullptr,
                       VK_DWORD) == ST_OK)
             slot = static_cast<int32_t>(value);

@@ -70,6 +70,7 @@ TEST_F(GlobalSettingsTest, StoredValues)
     PutNumber(kStorePath, "Enabled", 0);
     PutNumber(kStorePath, "MsgDlg_X", 100);
     PutNumber(kStorePath, "ProgressWndY", static_cast<uint32_t>(-20));
+    PutText(kStorePath, "MsgDlg_Y", "100");  // not a number: stays unset
     ASSERT_EQ(LoadGlobalSettings(OpenTestStore()), ST_OK);
     EXPECT_STREQ(reinterpret_cast<const char*>(Get(3)), "socks.example.org");
     EXPECT_EQ(Get(4), 0x04000400);
@@ -82,6 +83,7 @@ TEST_F(GlobalSettingsTest, StoredValues)
     EXPECT_EQ(Get(0), 0);
     EXPECT_EQ(Get(32), 100);
     EXPECT_EQ(Get(49), -20);
+    Get(33, ST_BAD_ARGUMENT);
 }
 
 TEST_F(GlobalSettingsTest, SetSettingNumbering)
