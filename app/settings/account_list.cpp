@@ -169,43 +169,57 @@ StatusCode WriteAccount(const Account* a, const char* name)
 }
 
 // Copies every value and subkey of from (below the store key) into to.
-void CopyKeyTree(HKEY store, const char* from, const char* to)
+// Returns whether everything was copied; a missing from has nothing to copy.
+bool CopyKeyTree(HKEY store, const char* from, const char* to)
 {
     HKEY source = nullptr;
-    if (RegOpenKeyExA(store, from, 0, KEY_READ, &source) != ERROR_SUCCESS)
-        return;
+    LONG error = RegOpenKeyExA(store, from, 0, KEY_READ, &source);
+    if (error == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (error != ERROR_SUCCESS)
+        return false;
     HKEY target = nullptr;
     if (RegCreateKeyExA(store, to, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                         &target, nullptr) != ERROR_SUCCESS) {
         RegCloseKey(source);
-        return;
+        return false;
     }
+    bool complete = false;
     DWORD longestName = 0;
     DWORD longestData = 0;
-    RegQueryInfoKeyA(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     &longestName, &longestData, nullptr, nullptr);
-    char* name = static_cast<char*>(malloc(longestName + 2));
-    BYTE* data = static_cast<BYTE*>(malloc(longestData + 2));
+    char* name = nullptr;
+    BYTE* data = nullptr;
+    if (RegQueryInfoKeyA(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         &longestName, &longestData, nullptr, nullptr) == ERROR_SUCCESS) {
+        name = static_cast<char*>(malloc(longestName + 2));
+        data = static_cast<BYTE*>(malloc(longestData + 2));
+    }
     if (name != nullptr && data != nullptr) {
+        complete = true;
         for (DWORD i = 0;; ++i) {
             DWORD nameLength = longestName + 2;
             DWORD dataSize = longestData + 2;
             DWORD type = 0;
-            if (RegEnumValueA(source, i, name, &nameLength, nullptr, &type, data, &dataSize) !=
-                ERROR_SUCCESS)
+            error = RegEnumValueA(source, i, name, &nameLength, nullptr, &type, data, &dataSize);
+            if (error != ERROR_SUCCESS) {
+                complete = error == ERROR_NO_MORE_ITEMS;
                 break;
-            RegSetValueExA(target, name, 0, type, data, dataSize);
+            }
+            if (RegSetValueExA(target, name, 0, type, data, dataSize) != ERROR_SUCCESS)
+                complete = false;
         }
     }
     free(name);
     free(data);
     RegCloseKey(target);
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0; complete; ++i) {
         char child[257];
         DWORD childLength = sizeof child;
-        if (RegEnumKeyExA(source, i, child, &childLength, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        error = RegEnumKeyExA(source, i, child, &childLength, nullptr, nullptr, nullptr, nullptr);
+        if (error != ERROR_SUCCESS) {
+            complete = error == ERROR_NO_MORE_ITEMS;
             break;
+        }
         size_t fromLength = strlen(from) + childLength + 2;
         size_t toLength = strlen(to) + childLength + 2;
         char* childFrom = static_cast<char*>(malloc(fromLength));
@@ -213,12 +227,15 @@ void CopyKeyTree(HKEY store, const char* from, const char* to)
         if (childFrom != nullptr && childTo != nullptr) {
             snprintf(childFrom, fromLength, "%s\\%s", from, child);
             snprintf(childTo, toLength, "%s\\%s", to, child);
-            CopyKeyTree(store, childFrom, childTo);
+            complete = CopyKeyTree(store, childFrom, childTo);
+        } else {
+            complete = false;
         }
         free(childFrom);
         free(childTo);
     }
     RegCloseKey(source);
+    return complete;
 }
 
 }  // namespace
@@ -370,10 +387,13 @@ StatusCode RenameAccount(Account* account, const char* newName)
     }
     // The rules follow the account: the plug-in moves them itself when it
     // holds a context; otherwise the Filters key is carried over here, so that
-    // deleting the old subkey does not lose them.
+    // deleting the old subkey does not lose them. A copy that stopped partway
+    // keeps the old subkey whole (the old name shows up again at the next
+    // load, rules included) rather than lose rules.
     bool moved = account->FilterContext != nullptr &&
                  FilterContexts().changePath(account->FilterContext, newName) == ST_OK;
     if (g_store != nullptr) {
+        bool copied = moved;
         if (!moved) {
             size_t fromLength = strlen(previous) + 9;
             size_t toLength = strlen(newName) + 9;
@@ -382,12 +402,13 @@ StatusCode RenameAccount(Account* account, const char* newName)
             if (from != nullptr && to != nullptr) {
                 snprintf(from, fromLength, "%s\\Filters", previous);
                 snprintf(to, toLength, "%s\\Filters", newName);
-                CopyKeyTree(static_cast<HKEY>(g_store), from, to);
+                copied = CopyKeyTree(static_cast<HKEY>(g_store), from, to);
             }
             free(from);
             free(to);
         }
-        DeleteTree(g_store, previous);
+        if (copied)
+            DeleteTree(g_store, previous);
     }
     free(previous);
     WriteAccount(account, newName);

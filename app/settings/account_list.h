@@ -41,6 +41,7 @@ StatusCode DeleteAccount(Account* account);
 // empty name: ST_BAD_ARGUMENT; a name present (any letter case, the account's
 // own included): ST_EXISTS. The filter rules follow the account to the new
 // name, the old subkey is deleted and the account saved under the new name.
+// When the rules could not all be copied, the old subkey is kept whole.
 StatusCode RenameAccount(Account* account, const char* newName);
 
 // The defaults of a new account form: ports 25 and 110, timeouts 30,

@@ -21,6 +21,48 @@ std::string AccountKey(const char* name)
 
 class AccountList : public CleanStoreTest {};
 
+// A key below HKCU that may be read and deleted but not written to, for as
+// long as the object lives; afterwards anyone may do anything with it.
+class ReadOnlyKey {
+public:
+    explicit ReadOnlyKey(const std::string& path) : path_(path)
+    {
+        PSID everyone = nullptr;
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+        alignas(DWORD) uint8_t acl[256];
+        InitializeAcl(reinterpret_cast<ACL*>(acl), sizeof acl, ACL_REVISION);
+        AddAccessAllowedAce(reinterpret_cast<ACL*>(acl), ACL_REVISION,
+                            KEY_READ | WRITE_DAC | DELETE, everyone);
+        SECURITY_DESCRIPTOR descriptor;
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<ACL*>(acl), FALSE);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, WRITE_DAC,
+                                  nullptr, &key, nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS);
+        RegCloseKey(key);
+        FreeSid(everyone);
+        // Make sure the key is locked indeed.
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, &key),
+                  ERROR_ACCESS_DENIED);
+    }
+    ~ReadOnlyKey()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+            return;
+        SECURITY_DESCRIPTOR open;
+        InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &open);
+        RegCloseKey(key);
+    }
+
+private:
+    std::string path_;
+};
+
 TEST_F(AccountList, LoadAppliesDefaults)
 {
     std::string home = AccountKey("Home");
@@ -175,6 +217,17 @@ TEST_F(AccountList, RenameRules)
     ASSERT_TRUE(GetRaw(AccountKey("Alpha") + "\\Filters", "Count", &type, &raw));
     ASSERT_TRUE(GetRaw(AccountKey("Alpha") + "\\Filters\\Rule1", "Subject", &type, &raw));
     EXPECT_STREQ(reinterpret_cast<const char*>(raw.data()), "offer");
+
+    // Rules that cannot be written under the new name: the old subkey stays whole.
+    {
+        ReadOnlyKey locked(AccountKey("Gamma") + "\\Filters");
+        ASSERT_EQ(RenameAccount(work, "Gamma"), ST_OK);
+    }
+    EXPECT_STREQ(AccountName(work), "Gamma");
+    ASSERT_TRUE(GetRaw(AccountKey("Alpha") + "\\Filters\\Rule1", "Subject", &type, &raw));
+    EXPECT_STREQ(reinterpret_cast<const char*>(raw.data()), "offer");
+    EXPECT_TRUE(GetRaw(AccountKey("Alpha") + "\\Filters", "Count", &type, &raw));
+    EXPECT_TRUE(GetRaw(AccountKey("Gamma"), "ChkLogin", &type, &raw));
 }
 
 // A stand-in plug-in that records what it is asked.
@@ -188,7 +241,7 @@ StatusCode FakeInitialize(const char* name, void** context)
 StatusCode FakeChangePath(void* context, const char* name)
 {
     g_calls.push_back(std::string("move ") + static_cast<char*>(context) + " " + name);
-    return ST_OK;
+    return strcmp(name, "Stuck") == 0 ? ST_FAILED : ST_OK;  // a move that fails
 }
 void FakeAssignGlobal(void* context)
 {
@@ -208,17 +261,25 @@ TEST_F(AccountList, PluginContextsFollowTheAccounts)
     SetFilterContextSeams(&seams);
     g_calls.clear();
     PutNumber(AccountKey("work") + "\\Filters", "Count", 2);
+    PutNumber(AccountKey("Spare") + "\\Filters", "Count", 3);
     ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
     Account* work = FindAccount("work");
     ASSERT_EQ(RenameAccount(work, "Office"), ST_OK);
     // The plug-in moved the rules itself: they are not copied behind its back.
     EXPECT_FALSE(KeyExists(AccountKey("Office") + "\\Filters"));
+    // The plug-in failed to move them: they are copied after all.
+    ASSERT_EQ(RenameAccount(FindAccount("Spare"), "Stuck"), ST_OK);
+    DWORD type = 0;
+    std::vector<uint8_t> raw;
+    EXPECT_TRUE(GetRaw(AccountKey("Stuck") + "\\Filters", "Count", &type, &raw));
+    EXPECT_FALSE(KeyExists(AccountKey("Spare")));
     Account* home = nullptr;
     ASSERT_EQ(AddAccount("Home", &home), ST_OK);
     ASSERT_EQ(DeleteAccount(home), ST_OK);
     ASSERT_EQ(SaveMessageLists(), ST_OK);  // destroys the list
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"init work", "move work Office", "init Home",
-                                                 "close Home", "close work"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"init Spare", "init work", "move work Office",
+                                                 "move Spare Stuck", "init Home", "close Home",
+                                                 "close work", "close Spare"}));
 }
 
 TEST_F(AccountList, ConfiguredAndSkipped)
