@@ -87,38 +87,45 @@ bool RecoveryPath(char* path, size_t capacity)
     return false;
 }
 
-uint32_t ExportStore(const char* path)
+uint32_t ExportStore(const char* path, ExportFailure* failure = nullptr)
 {
-    return ExportKey(StoreRootCurrentUser(), kStoreKeyPath, kProfileHeader, path);
+    return ExportKey(StoreRootCurrentUser(), kStoreKeyPath, kProfileHeader, path, failure);
 }
 
-// Exports the store key for deactivation. Returns false only when the
-// settings could not be written anywhere (the store key must then be kept).
+// Exports the store key for deactivation. Returns false when the settings
+// were not written anywhere: the store key must then be kept.
 bool ExportForDeactivation()
 {
-    uint32_t error = ExportStore(g_profile.activePath);
-    if (error == 0)
+    ExportFailure failure{};
+    if (ExportStore(g_profile.activePath, &failure) == 0)
         return true;
+    if (!failure.inFile) {
+        // The store itself could not be read (or is gone): another file would
+        // fare no better.
+        ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_ERROR, IDS_PROFILE_SAVE_FAILED,
+                    static_cast<int>(failure.lastError), g_profile.activePath);
+        return false;
+    }
 
+    // The file could not be written: another name is offered once.
     char chosen[kPathCapacity];
     CopyText(chosen, sizeof chosen, g_profile.activePath);
     char title[64];
     LoadResourceText(IDS_EXPORT_SETTINGS_TITLE, title, sizeof title);
     if (CallPickSaveFile(nullptr, chosen, sizeof chosen, title, kProfileExtension) == 1) {
         CopyText(g_profile.activePath, sizeof g_profile.activePath, chosen);
-        error = ExportStore(g_profile.activePath);
-        if (error == 0)
+        if (ExportStore(g_profile.activePath, &failure) == 0)
             return true;
     }
 
     char recovery[MAX_PATH + 64];
     if (RecoveryPath(recovery, sizeof recovery) && ExportStore(recovery) == 0) {
         ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_ERROR, IDS_PROFILE_SAVED_TO_RECOVERY,
-                    static_cast<int>(error), g_profile.activePath, recovery);
+                    static_cast<int>(failure.lastError), g_profile.activePath, recovery);
         return true;
     }
     ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_ERROR, IDS_PROFILE_NOT_SAVED,
-                static_cast<int>(error), g_profile.activePath);
+                static_cast<int>(failure.lastError), g_profile.activePath);
     return false;
 }
 

@@ -29,7 +29,9 @@ StatusCode ActivateProfile(const char* path);
 // active path and deletes the store key. When the file cannot be written, the
 // save-file dialog is offered once; when that fails or is cancelled, the dump
 // goes to a recovery file in the temporary folder, named in the message, and
-// only then is the store key deleted. Nothing when no profile is loaded.
+// only then is the store key deleted. When the store key itself cannot be
+// read, the failure is shown and the key is kept (no other name is offered).
+// Nothing when no profile is loaded.
 void DeactivateProfile();
 
 // DeactivateProfile, then forgets the profile (directory, flags, default key).

@@ -118,19 +118,70 @@ bool PutInPlace(const char* temporary, const char* target)
     return MoveFileA(temporary, target) != FALSE;
 }
 
-// Writes text into a temporary file beside target and then puts it in the
-// target's place.
-uint32_t WriteWhole(const char* target, const char* text, size_t length)
+// Creates a new empty file beside target under a name no longer than the
+// target's own ("~" and hexadecimal digits), so that it fits wherever the
+// target fits. Returns the open handle and the name in *temporary (a heap
+// text), or INVALID_HANDLE_VALUE with the system's error left as it was.
+HANDLE CreateTemporaryBeside(const char* target, char** temporary)
 {
+    *temporary = nullptr;
     size_t targetLength = strlen(target);
-    char* temporary = static_cast<char*>(malloc(targetLength + 8));
-    if (temporary == nullptr)
-        return RT_ERROR_GENERIC;
-    snprintf(temporary, targetLength + 8, "%s.~new", target);
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    size_t nameStart = targetLength;
+    while (nameStart > 0 && target[nameStart - 1] != '\\' && target[nameStart - 1] != '/' &&
+           target[nameStart - 1] != ':')
+        --nameStart;
+    size_t nameLength = targetLength - nameStart;
+    if (nameLength == 0) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    size_t digits = nameLength > 9 ? 8 : nameLength > 1 ? nameLength - 1 : 1;
+    size_t length = nameStart + (nameLength > 1 ? 1 : 0) + digits;
+    char* name = static_cast<char*>(malloc(length + 1));
+    if (name == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    memcpy(name, target, nameStart);
+    if (nameLength > 1)
+        name[nameStart] = '~';
+    char* number = name + length - digits;
+    uint32_t candidates = digits >= 2 ? 256u : 16u;
+    uint32_t start = GetTickCount() ^ (GetCurrentProcessId() << 12);
+    for (uint32_t attempt = 0; attempt < candidates; ++attempt) {
+        uint32_t value = start + attempt;
+        for (size_t i = digits; i > 0; --i) {
+            number[i - 1] = "0123456789abcdef"[value & 0xF];
+            value >>= 4;
+        }
+        name[length] = '\0';
+        if (EqualNoCase(name + nameStart, target + nameStart, nameLength + 1))
+            continue;
+        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            *temporary = name;
+            return file;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    DWORD error = GetLastError();
+    free(name);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Writes text into a temporary file beside target and then puts it in the
+// target's place. Returns 0 or the export's error number; *lastError gets the
+// system's last error right after the failed call.
+uint32_t WriteWhole(const char* target, const char* text, size_t length, uint32_t* lastError)
+{
+    char* temporary = nullptr;
+    HANDLE file = CreateTemporaryBeside(target, &temporary);
     if (file == INVALID_HANDLE_VALUE) {
-        free(temporary);
+        *lastError = GetLastError();
         return RT_ERROR_CANNOT_CREATE;
     }
     uint32_t result = 0;
@@ -144,27 +195,41 @@ uint32_t WriteWhole(const char* target, const char* text, size_t length)
     }
     if (result == 0 && !FlushFileBuffers(file))
         result = GetLastError();
+    *lastError = result;
     CloseHandle(file);
     bool complete = result == 0;
-    if (complete && !PutInPlace(temporary, target))
+    if (complete && !PutInPlace(temporary, target)) {
+        *lastError = GetLastError();
         result = RT_ERROR_CANNOT_CREATE;
+    }
     // A failed temporary file goes, unless it is complete and the only copy left.
     if (result != 0 && (!complete || GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES))
         DeleteFileA(temporary);
     free(temporary);
+    if (result != 0 && *lastError == 0)
+        *lastError = result;
     return result;
 }
 
 }  // namespace
 
-uint32_t ExportKey(StoreHandle root, const char* keyPath, const char* header, const char* file)
+uint32_t ExportKey(StoreHandle root, const char* keyPath, const char* header, const char* file,
+                   ExportFailure* failure)
 {
+    ExportFailure ignored{};
+    if (failure == nullptr)
+        failure = &ignored;
+    *failure = ExportFailure{};
     const char* rootName = RootName(static_cast<HKEY>(root));
-    if (rootName == nullptr || keyPath == nullptr || file == nullptr)
+    if (rootName == nullptr || keyPath == nullptr || file == nullptr) {
+        failure->lastError = RT_ERROR_BAD_ROOT;
         return RT_ERROR_BAD_ROOT;
+    }
     HKEY key = nullptr;
-    if (RegOpenKeyExA(static_cast<HKEY>(root), keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(static_cast<HKEY>(root), keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        failure->lastError = RT_ERROR_NO_KEY;
         return RT_ERROR_NO_KEY;
+    }
 
     // The whole dump is built in memory first: the file is only touched once
     // the registry has been read completely.
@@ -176,8 +241,12 @@ uint32_t ExportKey(StoreHandle root, const char* keyPath, const char* header, co
     RegCloseKey(key);
     if (result == 0 && text.failed)
         result = RT_ERROR_GENERIC;
-    if (result == 0)
-        result = WriteWhole(file, text.data, text.length);
+    if (result == 0) {
+        result = WriteWhole(file, text.data, text.length, &failure->lastError);
+        failure->inFile = result != 0;
+    } else {
+        failure->lastError = result;
+    }
     RegTextFree(&text);
     return result;
 }

@@ -17,13 +17,24 @@ enum : uint32_t {
     RT_ERROR_NO_KEY = 1016,      // export: the key cannot be opened
 };
 
+// How an export failed. inFile: the registry was read completely, but the
+// file could not be created, written or put in place. lastError: for those,
+// the system's last error right after the failed file call; otherwise the
+// returned error number.
+struct ExportFailure {
+    bool inFile;
+    uint32_t lastError;
+};
+
 // Writes root\keyPath and everything below it into file (header, or "REGEDIT4"
 // when none is given). The file is written beside the target under a
-// temporary name and replaces the target only when complete, so a failure
-// never leaves a half-written file and keeps the old one. Returns 0 or an
-// error number above; a failed write or enumeration returns the system's error
-// number.
-uint32_t ExportKey(StoreHandle root, const char* keyPath, const char* header, const char* file);
+// temporary name ("~" and hexadecimal digits, never longer than the target's
+// name) and replaces the target only when complete, so a failure never leaves
+// a half-written file and keeps the old one. Returns 0 or an error number
+// above; a failed write or enumeration returns the system's error number.
+// failure (optional) says more about a failure.
+uint32_t ExportKey(StoreHandle root, const char* keyPath, const char* header, const char* file,
+                   ExportFailure* failure = nullptr);
 
 // Reads a dump into the registry. With header, rootName and keyPath given, the
 // file must begin with the header and its first section must name rootName

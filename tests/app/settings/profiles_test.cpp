@@ -133,6 +133,10 @@ TEST_F(Profiles, RoundTripThroughTheFile)
     EXPECT_EQ(MailboxEntryAt(work->Mailbox, 0)->State, MSG_DELETE);
     EXPECT_TRUE(KeyExists(std::string(kStorePath) + "\\Home\\Filters\\Rule0"));
     EXPECT_TRUE(KeyExists(std::string(kStorePath) + "\\_GLB_SETTINGS_\\Filters"));
+
+    // Deactivating again without changes writes the same file.
+    DeactivateProfile();
+    EXPECT_EQ(ReadWholeFile(path), expected);
 }
 
 TEST_F(Profiles, GeometrySurvivesDeactivation)
@@ -215,27 +219,66 @@ TEST_F(Profiles, UnwritableFileOffersAnotherName)
 
 TEST_F(Profiles, UnwritableFileGoesToARecoveryFile)
 {
-    std::string sub = folder_ + "gone\\";
-    ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
-    std::string path = sub + "Lost.pwpf";
+    // The save dialog cancelled (not there), or offering a name that fails too.
+    struct Case {
+        PickSaveFileFn dialog;
+        const char* offered;
+    } cases[] = {{nullptr, ""}, {OfferOtherName, "missing\\Other.pwpf"}};
+    for (const Case& c : cases) {
+        std::string sub = folder_ + "gone\\";
+        ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+        std::string path = sub + "Lost.pwpf";
+        ASSERT_EQ(ActivateProfile(path.c_str()), ST_OK);
+        PutNumber(std::string(kStorePath) + "\\Home", "ChkPort", 995);
+        RemoveFolder(sub);
+        g_offered = folder_ + c.offered;
+        SetPickSaveFileSeam(c.dialog);
+        MessageCapture capture;
+        DeactivateProfile();
+        SetPickSaveFileSeam(nullptr);
+        ASSERT_EQ(capture.Shown().size(), 1u) << c.offered;
+        const std::string& text = capture.Shown()[0].text;
+        EXPECT_EQ(capture.Shown()[0].title, "Error");
+        // The number is the system's error of the last failed write.
+        const std::string head = "Failed to save settings to file (3)\n" +
+                                 (c.dialog != nullptr ? g_offered : path) +
+                                 "\n\nThe settings were saved to the file\n";
+        ASSERT_EQ(text.substr(0, head.size()), head);
+        std::string recovery = text.substr(head.size());
+        EXPECT_NE(recovery.find("Lost-recovered"), std::string::npos);
+        std::string dump = ReadWholeFile(recovery);
+        DeleteFileA(recovery.c_str());
+        EXPECT_EQ(dump.substr(0, 16), "<PIGEONWATCH6>\r\n");
+        EXPECT_NE(dump.find("\"ChkPort\"=dword:000003e3"), std::string::npos);
+        EXPECT_FALSE(KeyExists(kStorePath));
+    }
+}
+
+int g_dialogsOffered = 0;
+int CountDialogs(void*, char*, size_t, const char*, const char*)
+{
+    ++g_dialogsOffered;
+    return 0;
+}
+
+TEST_F(Profiles, UnreadableStoreIsNotOfferedAnotherName)
+{
+    std::string path = folder_ + "Kept.pwpf";
+    WriteWholeFile(path, "<PIGEONWATCH6>\r\n\r\n[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch]\r\n"
+                         "\"Enabled\"=dword:00000001\r\n\r\n");
+    std::string old = ReadWholeFile(path);
     ASSERT_EQ(ActivateProfile(path.c_str()), ST_OK);
-    PutNumber(std::string(kStorePath) + "\\Home", "ChkPort", 995);
-    RemoveFolder(sub);
+    DeleteBrindorKey();  // the store key is gone behind the program's back
+    g_dialogsOffered = 0;
+    SetPickSaveFileSeam(CountDialogs);
     MessageCapture capture;
-    DeactivateProfile();  // the save dialog is not there: as if cancelled
+    DeactivateProfile();
+    SetPickSaveFileSeam(nullptr);
+    EXPECT_EQ(g_dialogsOffered, 0);
     ASSERT_EQ(capture.Shown().size(), 1u);
-    const std::string& text = capture.Shown()[0].text;
-    EXPECT_EQ(capture.Shown()[0].title, "Error");
-    const std::string head = "Failed to save settings to file (82)\n" + path +
-                             "\n\nThe settings were saved to the file\n";
-    ASSERT_EQ(text.substr(0, head.size()), head);
-    std::string recovery = text.substr(head.size());
-    EXPECT_NE(recovery.find("Lost-recovered"), std::string::npos);
-    std::string dump = ReadWholeFile(recovery);
-    DeleteFileA(recovery.c_str());
-    EXPECT_EQ(dump.substr(0, 16), "<PIGEONWATCH6>\r\n");
-    EXPECT_NE(dump.find("\"ChkPort\"=dword:000003e3"), std::string::npos);
-    EXPECT_FALSE(KeyExists(kStorePath));
+    EXPECT_EQ(capture.Shown()[0].text, "Failed to save settings to file (1016)\n" + path);
+    EXPECT_EQ(ReadWholeFile(path), old);  // the profile is not replaced by an empty one
+    EXPECT_FALSE(IsProfileActive());
 }
 
 TEST_F(Profiles, OverlongPathIsRefusedBeforeTheStoreIsTouched)

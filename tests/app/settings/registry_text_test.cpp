@@ -1,7 +1,8 @@
 // Registry dump files against Wine's registry and file system: the exact file
 // an export writes, export and import reproducing every value and empty key,
 // the import's refusals and skipped lines, sections outside the imported key,
-// and an export that cannot replace its file leaving the old one whole.
+// an export that cannot replace its file leaving the old one whole, and
+// exports to targets of the longest path.
 #include "app/settings/registry_text.h"
 
 #include <algorithm>
@@ -62,14 +63,29 @@ TEST_F(RegistryText, ExportWritesTheLayout)
               "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\Home\\MsgBox]\r\n"
               "\"\"=dword:00000003\r\n"
               "\r\n");
-    // No header given: REGEDIT4. Error numbers for a bad root and a missing key.
+    // No header given: REGEDIT4.
     ASSERT_EQ(ExportKey(StoreRootCurrentUser(), kStorePath, nullptr, path.c_str()), 0u);
     EXPECT_EQ(ReadWholeFile(path).substr(0, 12), "REGEDIT4\r\n\r\n");
-    EXPECT_EQ(ExportKey(reinterpret_cast<void*>(0x12345), kStorePath, nullptr, path.c_str()), 87u);
-    EXPECT_EQ(ExportKey(StoreRootCurrentUser(), "Software\\Brindor\\Nothing", nullptr,
-                        path.c_str()), 1016u);
-    EXPECT_EQ(ExportKey(StoreRootCurrentUser(), kStorePath, nullptr,
-                        (folder_ + "missing\\out.pwpf").c_str()), 82u);
+    // Error numbers, whether the file was at fault, and the system's error.
+    struct Failure {
+        void* root;
+        const char* key;
+        std::string file;
+        uint32_t error;
+        bool inFile;
+        uint32_t lastError;
+    } failures[] = {
+        {reinterpret_cast<void*>(0x12345), kStorePath, path, 87, false, 87},
+        {StoreRootCurrentUser(), "Software\\Brindor\\Nothing", path, 1016, false, 1016},
+        {StoreRootCurrentUser(), kStorePath, folder_ + "missing\\out.pwpf", 82, true,
+         ERROR_PATH_NOT_FOUND},
+    };
+    for (const Failure& f : failures) {
+        ExportFailure failure{!f.inFile, 12345};
+        EXPECT_EQ(ExportKey(f.root, f.key, nullptr, f.file.c_str(), &failure), f.error);
+        EXPECT_EQ(failure.inFile, f.inFile) << f.error;
+        EXPECT_EQ(failure.lastError, f.lastError) << f.error;
+    }
 }
 
 TEST_F(RegistryText, ExportThenImportReproducesTheKey)
@@ -165,13 +181,26 @@ TEST_F(RegistryText, MalformedLinesAreSkipped)
     EXPECT_EQ(raw, (std::vector<uint8_t>{0x0a, 0x0b}));
 }
 
+// Whether root\key holds the value name; it is deleted, so that a value
+// planted by a failing run does not stay behind.
+bool TakeValue(HKEY root, const char* key, const char* name)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
+        return false;
+    bool found = RegQueryValueExA(opened, name, nullptr, nullptr, nullptr, nullptr) ==
+                 ERROR_SUCCESS;
+    RegDeleteValueA(opened, name);
+    RegCloseKey(opened);
+    return found;
+}
+
 TEST_F(RegistryText, SectionsOutsideTheStoreAreNotImported)
 {
     const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-    DWORD type = 0;
-    std::vector<uint8_t> before;
-    bool hadValue = GetRaw(run, "PigeonwatchPlanted", &type, &before);
-    ASSERT_FALSE(hadValue);
+    const char* machine = "Software\\Brindor\\Pigeonwatch";
+    TakeValue(HKEY_CURRENT_USER, run, "PigeonwatchPlanted");
+    TakeValue(HKEY_LOCAL_MACHINE, machine, "C");
     ASSERT_EQ(Import(kHead +
                      "\"A\"=dword:00000001\r\n\r\n"
                      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
@@ -183,9 +212,11 @@ TEST_F(RegistryText, SectionsOutsideTheStoreAreNotImported)
                      "[hkey_current_user\\software\\brindor\\pigeonwatch\\Home]\r\n"
                      "\"D\"=dword:00000001\r\n"),
               0u);
-    std::vector<uint8_t> raw;
-    EXPECT_FALSE(GetRaw(run, "PigeonwatchPlanted", &type, &raw));
+    EXPECT_FALSE(TakeValue(HKEY_CURRENT_USER, run, "PigeonwatchPlanted"));
+    EXPECT_FALSE(TakeValue(HKEY_LOCAL_MACHINE, machine, "C"));
     EXPECT_FALSE(KeyExists("Software\\Brindor\\PigeonwatchX"));
+    DWORD type = 0;
+    std::vector<uint8_t> raw;
     EXPECT_TRUE(GetRaw(kStorePath, "A", &type, &raw));
     EXPECT_TRUE(GetRaw(std::string(kStorePath) + "\\Home", "D", &type, &raw));
 }
@@ -198,14 +229,35 @@ TEST_F(RegistryText, FailedExportKeepsTheOldFile)
     // The target is held open without sharing, so it cannot be replaced.
     HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ExportKey(StoreRootCurrentUser(), kStorePath, "<PIGEONWATCH6>", path.c_str()), 82u);
+    ExportFailure failure{};
+    EXPECT_EQ(ExportKey(StoreRootCurrentUser(), kStorePath, "<PIGEONWATCH6>", path.c_str(),
+                        &failure), 82u);
     CloseHandle(held);
+    EXPECT_TRUE(failure.inFile);
+    EXPECT_NE(failure.lastError, 0u);
+    EXPECT_NE(failure.lastError, 82u);
     EXPECT_EQ(ReadWholeFile(path), "old contents");
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder_ + "*.~new").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE);  // no temporary file left behind
-    if (search != INVALID_HANDLE_VALUE)
-        FindClose(search);
+    // No temporary file left behind.
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"locked.pwpf"});
+}
+
+TEST_F(RegistryText, ExportFitsBesideTheLongestTarget)
+{
+    // Targets of the longest path the system opens (259 characters), with
+    // file names of several lengths: the temporary file must fit beside each.
+    PutNumber(kStorePath, "Enabled", 1);
+    for (size_t nameLength : {1u, 2u, 6u, 30u}) {
+        std::string folder = folder_ + std::string(258 - folder_.size() - nameLength, 'd') + "\\";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << nameLength;
+        std::string path = folder + std::string(nameLength, 'p');
+        ASSERT_EQ(path.size(), 259u);
+        WriteWholeFile(path, "old contents");
+        EXPECT_EQ(ExportKey(StoreRootCurrentUser(), kStorePath, "<PIGEONWATCH6>", path.c_str()),
+                  0u) << nameLength;
+        EXPECT_EQ(ReadWholeFile(path).substr(0, 16), "<PIGEONWATCH6>\r\n") << nameLength;
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{std::string(nameLength, 'p')});
+        RemoveFolder(folder);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Helpers of the settings tests (see settings_test_support.h).
 #include "settings_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -133,6 +134,23 @@ void RemoveFolder(const std::string& folder)
         FindClose(search);
     }
     RemoveDirectoryA(folder.c_str());
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string ReadWholeFile(const std::string& path)

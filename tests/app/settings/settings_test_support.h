@@ -29,6 +29,8 @@ std::vector<std::string> SubkeyNames(const std::string& key);
 // A new empty folder under the temporary folder (with trailing backslash).
 std::string MakeScratchFolder();
 void RemoveFolder(const std::string& folder);
+// The names of the files and folders in folder, sorted ("." and ".." left out).
+std::vector<std::string> FolderEntries(const std::string& folder);
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& text);
 // A file of tests/app/settings/fixtures.
