@@ -7,8 +7,13 @@
 #define IDS_TITLE_PIGEONWATCH 10201
 #define IDS_TITLE_CONFIRMATION 10207
 
-// Accounts.
+// Accounts: the password kinds (ChkPswdType, SendPswdType 0 to 2) and the
+// name refusals.
+#define IDS_PASSWORD_SAVE 1
+#define IDS_PASSWORD_ASK_ONCE 2
+#define IDS_PASSWORD_ASK_EACH_TIME 3
 #define IDS_EMPTY_ACCOUNT_NAME 10310
+#define IDS_ACCOUNT_EXISTS 10311
 #define IDS_ACCOUNT_SKIPPED 10605
 
 // Profiles.
