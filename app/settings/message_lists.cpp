@@ -85,7 +85,9 @@ void LoadMessageList(StoreHandle store, Account* account, const char* name)
             any = true;
             data[dataSize] = '\0';
             MessageEntry entry;
-            if (type == REG_SZ && ParseMessageLine(valueName, data, &entry))
+            // Any type: a line that came back from a profile as a byte block
+            // still counts; data without the markers is skipped by the parser.
+            if (ParseMessageLine(valueName, data, &entry))
                 MailboxAdd(&account->Mailbox, &entry);
         }
     }

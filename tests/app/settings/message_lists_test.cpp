@@ -94,18 +94,21 @@ TEST_F(MessageLists, BadValuesAreSkipped)
     PutText(box, "noend", ";Fm=;a;Rt=;;To=;;Sj=;s;Sz=;10;DS=; 2002 1 0 1 0 0 0 1 ;");
     PutText(box, "nomark", ";Fm=;a;To=;;Sj=;s;Sz=;10;DS=; 2002 1 0 1 0 0 0 1 ;En=;");
     PutNumber(box, "number", 5);
+    std::string line = ";Fm=;b;Rt=;;To=;;Sj=;t;Sz=;20;DS=; 2002 1 0 1 0 0 0 1 ;En=;";
+    PutRaw(box, "block", REG_BINARY, std::vector<uint8_t>(line.begin(), line.end()));
     std::string longName(300, 'n');
     PutText(box, longName, ";Fm=;a;Rt=;;To=;;Sj=;s;Sz=;10;DS=; 2002 1 0 1 0 0 0 2 ;En=;");
     ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
     const Account* home = FindAccount("Home");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->CheckResult, RESULT_RESTORED);
-    ASSERT_EQ(MailboxCount(home->Mailbox), 2u);
+    ASSERT_EQ(MailboxCount(home->Mailbox), 3u);
     int32_t index = -1;
     const MessageEntry* good = MailboxFindByUidl(home->Mailbox, "good", &index);
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->State, MSG_NEW);  // a stored 9 becomes 0
     EXPECT_NE(MailboxFindByUidl(home->Mailbox, std::string(128, 'n').c_str(), &index), nullptr);
+    EXPECT_NE(MailboxFindByUidl(home->Mailbox, "block", &index), nullptr);  // a byte block counts
 }
 
 }  // namespace
