@@ -1,8 +1,11 @@
 // mailbox.cpp: the message list of one account and its state machine.
 //
 // Lookups by id go through a hash index so that a check of a large mailbox
-// stays linear. The index maps an id to the position of its first entry; it is
-// kept up to date on appends and rebuilt lazily after a removal from the middle.
+// stays linear. The index maps an id to the first entry that has it (by
+// pointer, which a removal does not move), the number of entries that have it
+// and where that first entry was last seen. It is kept up to date on appends
+// and removals, and rebuilt lazily only after a removal of many entries at
+// once (the recount) or when memory ran out.
 #include "app/engine/mail_records.h"
 
 #include "common/fixed_text.h"
@@ -11,12 +14,28 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+namespace {
+
+// Lets the index be searched with the entry's own text, without a copy.
+struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view id) const { return std::hash<std::string_view>()(id); }
+};
+
+struct IdSlot {
+    MessageEntry* first;
+    uint32_t position;  // where first was last seen; removals only move it down
+    uint32_t count;
+};
+
+} // namespace
+
 struct MailboxIndex {
-    std::unordered_map<std::string, uint32_t> firstByUidl;
-    std::unordered_map<std::string, uint32_t> countByUidl;
+    std::unordered_map<std::string, IdSlot, IdHash, std::equal_to<>> byUidl;
     bool valid = false;
     std::unordered_set<const MessageEntry*> heldMarks;
 };
@@ -37,19 +56,17 @@ bool EnsureIndex(Mailbox* mailbox)
     if (index->valid)
         return true;
     try {
-        index->firstByUidl.clear();
-        index->countByUidl.clear();
+        index->byUidl.clear();
         uint32_t count = MailboxCount(mailbox);
-        index->firstByUidl.reserve(count);
+        index->byUidl.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            std::string uidl = EntryAt(mailbox, i)->Uidl;
-            index->firstByUidl.emplace(uidl, i);
-            ++index->countByUidl[uidl];
+            MessageEntry* entry = EntryAt(mailbox, i);
+            auto slot = index->byUidl.try_emplace(entry->Uidl, IdSlot{entry, i, 0}).first;
+            ++slot->second.count;
         }
         index->valid = true;
     } catch (const std::bad_alloc&) {
-        index->firstByUidl.clear();
-        index->countByUidl.clear();
+        index->byUidl.clear();
         index->valid = false;
     }
     return index->valid;
@@ -59,6 +76,61 @@ void InvalidateIndex(Mailbox* mailbox)
 {
     if (mailbox->index != nullptr)
         mailbox->index->valid = false;
+}
+
+// The position of the slot's first entry. Removals only move entries down, so
+// the search goes down from where it was last seen; the rest of the list is
+// searched as well, in case the list was reordered behind the index's back.
+int32_t Locate(const Mailbox* mailbox, IdSlot* slot)
+{
+    uint32_t count = MailboxCount(mailbox);
+    uint32_t start = slot->position < count ? slot->position : (count > 0 ? count - 1 : 0);
+    for (uint32_t i = start + 1; i-- > 0;) {
+        if (EntryAt(mailbox, i) == slot->first) {
+            slot->position = i;
+            return int32_t(i);
+        }
+    }
+    for (uint32_t i = start + 1; i < count; ++i) {
+        if (EntryAt(mailbox, i) == slot->first) {
+            slot->position = i;
+            return int32_t(i);
+        }
+    }
+    return -1;
+}
+
+// Takes the entry at position out of the index before it is removed.
+void Unindex(Mailbox* mailbox, uint32_t position)
+{
+    MailboxIndex* index = mailbox->index;
+    if (index == nullptr || !index->valid)
+        return;
+    MessageEntry* entry = EntryAt(mailbox, position);
+    auto found = index->byUidl.find(std::string_view(entry->Uidl));
+    if (found == index->byUidl.end()) {
+        index->valid = false;
+        return;
+    }
+    IdSlot& slot = found->second;
+    if (--slot.count == 0) {
+        index->byUidl.erase(found);
+        return;
+    }
+    if (slot.first != entry)
+        return;
+    // The next entry with the same id becomes the first; it comes later in
+    // the list and moves down by one with the removal.
+    uint32_t count = MailboxCount(mailbox);
+    for (uint32_t i = position + 1; i < count; ++i) {
+        MessageEntry* other = EntryAt(mailbox, i);
+        if (strcmp(other->Uidl, entry->Uidl) == 0) {
+            slot.first = other;
+            slot.position = i - 1;
+            return;
+        }
+    }
+    index->valid = false;
 }
 
 } // namespace
@@ -134,8 +206,8 @@ StatusCode MailboxAdd(Mailbox** mailbox, const MessageEntry* entry)
     MailboxIndex* index = box->index;
     if (index != nullptr && index->valid) {
         try {
-            index->firstByUidl.emplace(copy->Uidl, box->entries->count - 1);
-            ++index->countByUidl[copy->Uidl];
+            auto slot = index->byUidl.try_emplace(copy->Uidl, IdSlot{copy, box->entries->count - 1, 0}).first;
+            ++slot->second.count;
         } catch (const std::bad_alloc&) {
             index->valid = false;
         }
@@ -149,7 +221,7 @@ StatusCode MailboxRemoveAt(Mailbox* mailbox, uint32_t index)
         return ST_BAD_ARGUMENT;
     if (mailbox->index != nullptr)
         mailbox->index->heldMarks.erase(EntryAt(mailbox, index));
-    InvalidateIndex(mailbox);
+    Unindex(mailbox, index);
     return NamedListRemoveAt(mailbox->entries, index);
 }
 
@@ -167,12 +239,15 @@ MessageEntry* MailboxFindByUidl(Mailbox* mailbox, const char* uidl, int32_t* ind
     if (mailbox == nullptr || uidl == nullptr)
         return nullptr;
     if (EnsureIndex(mailbox)) {
-        auto found = mailbox->index->firstByUidl.find(uidl);
-        if (found == mailbox->index->firstByUidl.end())
+        auto found = mailbox->index->byUidl.find(std::string_view(uidl));
+        if (found == mailbox->index->byUidl.end())
             return nullptr;
-        if (index != nullptr)
-            *index = int32_t(found->second);
-        return EntryAt(mailbox, found->second);
+        if (index == nullptr)
+            return found->second.first;
+        *index = Locate(mailbox, &found->second);
+        if (*index >= 0)
+            return found->second.first;
+        InvalidateIndex(mailbox);  // the entry is gone: the list changed behind the index
     }
     uint32_t count = MailboxCount(mailbox);
     for (uint32_t i = 0; i < count; ++i) {
@@ -191,8 +266,8 @@ uint32_t MailboxCountUidl(Mailbox* mailbox, const char* uidl)
     if (mailbox == nullptr || uidl == nullptr)
         return 0;
     if (EnsureIndex(mailbox)) {
-        auto found = mailbox->index->countByUidl.find(uidl);
-        return found == mailbox->index->countByUidl.end() ? 0 : found->second;
+        auto found = mailbox->index->byUidl.find(std::string_view(uidl));
+        return found == mailbox->index->byUidl.end() ? 0 : found->second.count;
     }
     uint32_t matches = 0;
     for (uint32_t i = 0; i < MailboxCount(mailbox); ++i)

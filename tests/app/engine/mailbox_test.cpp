@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -185,6 +186,60 @@ TEST(Mailbox, LookupStaysCorrectOverManyAppendsAndRemovals)
     MailboxAdd(&mailbox, &again);
     EXPECT_NE(MailboxFindByUidl(mailbox, "id10", &index), nullptr);
     EXPECT_EQ(index, 1999);
+    MailboxDestroy(&mailbox);
+}
+
+// Removals keep the id index instead of throwing it away: lookups stay exact
+// (the first entry with the id, at its current position) through removals of
+// first and later duplicates, from the front, the middle and the end, mixed
+// with appends. Checked against a plain list after every step.
+TEST(Mailbox, LookupFollowsRemovalsOfFirstEntriesAndDuplicates)
+{
+    Mailbox* mailbox = nullptr;
+    std::vector<std::string> model;
+    auto add = [&](const std::string& id) {
+        MessageEntry entry = Entry(id.c_str(), MSG_READ);
+        ASSERT_EQ(MailboxAdd(&mailbox, &entry), ST_OK);
+        model.push_back(id);
+    };
+    auto verify = [&](const char* step) {
+        ASSERT_EQ(MailboxCount(mailbox), model.size()) << step;
+        for (int k = 0; k < 12; ++k) {
+            std::string id = "d" + std::to_string(k);
+            int32_t expected = -1;
+            uint32_t copies = 0;
+            for (size_t i = 0; i < model.size(); ++i) {
+                if (model[i] == id) {
+                    expected = expected < 0 ? int32_t(i) : expected;
+                    ++copies;
+                }
+            }
+            int32_t index = -2;
+            MessageEntry* found = MailboxFindByUidl(mailbox, id.c_str(), &index);
+            EXPECT_EQ(index, expected) << step << " " << id;
+            EXPECT_EQ(found, expected < 0 ? nullptr : MailboxEntryAt(mailbox, uint32_t(expected))) << step << " " << id;
+            EXPECT_EQ(MailboxFindByUidl(mailbox, id.c_str(), nullptr), found) << step << " " << id;
+            EXPECT_EQ(MailboxCountUidl(mailbox, id.c_str()), copies) << step << " " << id;
+        }
+    };
+    // Twelve ids, most of them more than once, in a scattered order.
+    for (int i = 0; i < 60; ++i)
+        add("d" + std::to_string((i * 7) % 12 < 9 ? (i * 5) % 12 : i % 12));
+    verify("filled");
+    uint32_t seed = 12345;
+    for (int step = 0; step < 80; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t at = (seed >> 8) % MailboxCount(mailbox);
+        if (step % 3 == 0)
+            at = 0;
+        else if (step % 7 == 0)
+            at = MailboxCount(mailbox) - 1;
+        ASSERT_EQ(MailboxRemoveAt(mailbox, at), ST_OK);
+        model.erase(model.begin() + at);
+        if (step % 4 == 0)
+            add("d" + std::to_string(seed % 12));
+        verify(("step " + std::to_string(step)).c_str());
+    }
     MailboxDestroy(&mailbox);
 }
 
