@@ -99,13 +99,16 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
     int error = SendAll(sock, kGreeting, sizeof kGreeting);
     if (error != 0)
         return error;
-    // The method reply is exactly two bytes; a proxy that sends more, or
-    // refuses every method (FF), is not usable. Nothing else can follow it yet.
+    // The method reply is exactly two bytes; a proxy that sends more or less
+    // (closing early), or refuses every method (FF), is not usable. Nothing
+    // else can follow it yet.
     uint8_t method[16];
     uint32_t have = 0;
     while (have < 2) {
         uint32_t got = 0;
         error = ReceiveSome(sock, method + have, sizeof method - have, &got);
+        if (error == WSAECONNRESET)
+            return WSAEPROTONOSUPPORT;
         if (error != 0)
             return error;
         have += got;
@@ -383,6 +386,16 @@ int NetClose(NetSocket* sock)
         closesocket(SOCKET(held));
     }
     return 0;
+}
+
+const char* NetConnectErrorText(int error)
+{
+    if (error != WSAENAMETOOLONG)
+        return SocketErrorText(error);
+    static char text[128];
+    static std::once_flag loaded;
+    std::call_once(loaded, [] { LoadResourceText(IDS_STATUS_HOST_TOO_LONG, text, sizeof text); });
+    return text;
 }
 
 const char* SocketErrorText(int error)

@@ -45,3 +45,7 @@ int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset);
 // The text for a socket error number: "Unknown socket error" for any number
 // not in the table. The texts come from the string table.
 const char* SocketErrorText(int error);
+
+// The text for an error of NetConnect: SocketErrorText's, except for a host
+// name too long for the SOCKS 5 request (10063), which has a text of its own.
+const char* NetConnectErrorText(int error);

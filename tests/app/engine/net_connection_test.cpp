@@ -22,21 +22,60 @@ TEST(SocketErrorText, EveryEntryAndTheUnknown)
         int number;
         const char* text;
     } cases[] = {
+        // The whole table, in its order.
         {10004, "Interrupted system call"},
+        {10009, "Bad file number"},
         {10013, "Permission denied"},
+        {10014, "Bad address"},
+        {10022, "Invalid argument"},
+        {10024, "Too many open files"},
+        {10035, "Operation would block"},
+        {10036, "Operation now in progress"},
+        {10037, "Operation already in progress"},
+        {10038, "Socket operation on non-socket"},
+        {10039, "Destination address required"},
         {10040, "Message too long"},
+        {10041, "Protocol wrong type for socket"},
+        {10042, "Protocol not available"},
+        {10043, "Protocol not supported"},
+        {10044, "Socket type not supported"},
+        {10045, "Operation not supported"},
+        {10046, "Protocol family not supported"},
+        {10047, "Address family not supported by protocol family"},
+        {10048, "Address already in use"},
+        {10049, "Can't assign requested address"},
+        {10050, "Network is down"},
+        {10051, "Network is unreachable"},
+        {10052, "Network dropped connection on reset"},
+        {10053, "Software caused connection abort"},
         {10054, "Connection reset by peer"},
+        {10055, "No buffer space available"},
+        {10056, "Socket is already connected"},
+        {10057, "Socket is not connected"},
+        {10058, "Can't send after socket shutdown"},
         {10059, "Too many references: can't splice"},
         {10060, "Connection timed out"},
         {10061, "Connection refused"},
+        {10062, "Too many levels of symbolic links"},
+        {10063, "File name too long"},
+        {10064, "Host is down"},
+        {10065, "No route to host"},
+        {10066, "Directory not empty"},
+        {10067, "Too many processes"},
         {10068, "Unknown socket error"},
+        {10069, "Disk quota exceeded"},
+        {10070, "Stale NFS file handle"},
+        {10071, "Too many levels of remote in path"},
         {10101, "Graceful shutdown in progress"},
         {11001, "Host not found"},
         {11002, "Host not found, or server failed"},
         {11004, "No DNS server (Valid name but no data record of requested type)"},
+        // Numbers outside it.
         {12345, "Unknown socket error"},
         {0, "Unknown socket error"},
         {10003, "Unknown socket error"},
+        {10072, "Unknown socket error"},
+        {11003, "Unknown socket error"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(SocketErrorText(c.number), c.text) << c.number;
@@ -130,6 +169,7 @@ TEST_F(NetTest, ProxyRefusalsFail)
     } cases[] = {
         {"SOCKS 5 no acceptable method", 5, {ReadBytes(3), Send(Bytes({5, 0xFF})), Silence()}, 10043},
         {"SOCKS 5 three-byte method reply", 5, {ReadBytes(3), Send(Bytes({5, 0, 0})), Silence()}, 10043},
+        {"SOCKS 5 method reply cut short", 5, {ReadBytes(3), Send(Bytes({5})), Close()}, 10043},
         {"SOCKS 5 request refused", 5,
          {ReadBytes(3), Send(Bytes({5, 0})), ReadBytes(13), Send(Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})), Silence()},
          10022},
@@ -150,6 +190,9 @@ TEST_F(NetTest, OverlongHostNameIsRefusedBeforeAnythingIsSent)
     std::string sent;
     EXPECT_EQ(ConnectThrough(proxy, std::string(256, 'h').c_str(), 5, &sent), 10063);
     EXPECT_EQ(sent, "");
+    EXPECT_STREQ(NetConnectErrorText(10063),
+                 "The server name is longer than a SOCKS 5 proxy accepts (255 characters).");
+    EXPECT_STREQ(NetConnectErrorText(10061), "Connection refused") << "any other error as the table says";
 }
 
 TEST_F(NetTest, ReceiveOnceReturnsAPieceAndGrowsTheBuffer)
