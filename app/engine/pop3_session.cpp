@@ -8,6 +8,10 @@
 //
 // Replies are read into two reusable buffers: the command buffer holds the
 // listing while the walk over it uses the message buffer for everything else.
+//
+// Entries whose messages were deleted leave the mailbox only once the QUIT is
+// sent, since the server carries out a DELE only then: a session that ends
+// early leaves them marked, and the next check deletes them again.
 #include "app/engine/pop3_session.h"
 
 #include "app/engine/net_connection.h"
@@ -18,10 +22,12 @@
 #include "common/md5.h"
 #include "common/resource_text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +84,13 @@ void ReportCount(SessionProgressFn progress, unsigned id, uint32_t i, uint32_t c
     progress(text, 0);
 }
 
+// Loads a text of the string table into the status text. It allocates
+// nothing, so that it also works when memory has run out.
+void SetStatusTextOf(unsigned id)
+{
+    LoadResourceText(id, g_statusText, int(sizeof g_statusText));
+}
+
 void SetStatusText(const char* text)
 {
     CopyText(g_statusText, sizeof g_statusText, text);
@@ -95,7 +108,7 @@ StatusCode RecordFailure(StatusCode code, const char* text)
     StatusCode current = g_status.load();
     for (;;) {
         if (IsAbort(current)) {
-            SetStatusText(Text(IDS_STATUS_CANCELED).c_str());
+            SetStatusTextOf(IDS_STATUS_CANCELED);
             return current;
         }
         if (g_status.compare_exchange_weak(current, code))
@@ -104,17 +117,25 @@ StatusCode RecordFailure(StatusCode code, const char* text)
     if (text != nullptr)
         SetStatusText(text);
     else if (code == ST_NO_MEMORY)
-        SetStatusText(Text(IDS_STATUS_NO_MEMORY).c_str());
+        SetStatusTextOf(IDS_STATUS_NO_MEMORY);
     else if (IsAbort(code))
-        SetStatusText(Text(IDS_STATUS_CANCELED).c_str());
+        SetStatusTextOf(IDS_STATUS_CANCELED);
     else
-        SetStatusText(Text(IDS_STATUS_UNKNOWN_ERROR).c_str());
+        SetStatusTextOf(IDS_STATUS_UNKNOWN_ERROR);
     return code;
 }
 
 StatusCode RecordSocketFailure(int error)
 {
     return RecordFailure(ST_SERVER_ERROR, SocketErrorText(error));
+}
+
+// A cancel or skip that came while no socket was open to close (before the
+// connection existed, or while the session was busy elsewhere) ends the
+// session at its next step.
+bool Aborted()
+{
+    return IsAbort(g_status.load());
 }
 
 bool EndsWith(const char* data, uint32_t length, const char* marker)
@@ -171,6 +192,8 @@ StatusCode Command(const char* command, const char* argument, bool multiLine, bo
                      : snprintf(line, sizeof line, "%s\r\n", command);
     if (length < 0 || size_t(length) >= sizeof line)
         return RecordFailure(ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_TOO_LONG).c_str());
+    if (Aborted())
+        return RecordFailure(g_status.load(), nullptr);
 
     int error = NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), line, uint32_t(length));
     uint32_t replyLength = 0;
@@ -217,10 +240,12 @@ struct Walk {
     struct PendingDelete {
         std::string number;
         std::string id;
-        const MessageEntry* entry;
+        MessageEntry* entry;
     };
     std::vector<PendingDelete> pendingDeletes;
     bool marksKept = false;
+    // Entries whose messages the server was told to delete.
+    std::vector<MessageEntry*> deleted;
 };
 
 StatusCode Login(Walk& walk, const char* greeting)
@@ -266,6 +291,17 @@ StatusCode Login(Walk& walk, const char* greeting)
         password = nullptr;
         ownPassword = false;
     };
+    // A password asked for this session alone is discarded however the login
+    // ends, running out of memory included.
+    struct Discard {
+        char** password;
+        bool* own;
+        ~Discard()
+        {
+            if (*own)
+                free(*password);
+        }
+    } discardOnExit{&password, &ownPassword};
 
     // A line break would end the command early and let the rest of the value
     // run as commands of its own; a value too long for a command line would be
@@ -437,7 +473,9 @@ StatusCode RetrieveTarget(Walk& walk, const char* number, const char* id)
 }
 
 // Deletes the marked entries found during a walk without UIDL, where the id
-// is unambiguous; other marks stay for the user to see.
+// is unambiguous. Other marks stay for the user to see: a pending one whose id
+// names several messages or entries, and a marked entry that the walk did not
+// reach because an earlier entry has the same id.
 StatusCode DeletePending(Walk& walk)
 {
     Mailbox* mailbox = walk.account->Mailbox;
@@ -452,12 +490,34 @@ StatusCode DeletePending(Walk& walk)
         StatusCode result = Command("DELE", pending.number.c_str(), false, true, MessageBuffer());
         if (result != ST_OK)
             return result;
-        int32_t index = -1;
-        MailboxFindByUidl(mailbox, pending.id.c_str(), &index);
-        if (index >= 0)
-            MailboxRemoveAt(mailbox, uint32_t(index));
+        walk.deleted.push_back(pending.entry);
+    }
+    uint32_t count = MailboxCount(mailbox);
+    for (uint32_t i = 0; i < count; ++i) {
+        MessageEntry* entry = MailboxEntryAt(mailbox, i);
+        if (entry->State != MSG_DELETE || walk.serverIdCount.find(entry->Uidl) == walk.serverIdCount.end())
+            continue;
+        if (MailboxCountUidl(mailbox, entry->Uidl) > 1) {
+            MailboxHoldMark(mailbox, entry);
+            walk.marksKept = true;
+        }
     }
     return ST_OK;
+}
+
+// Takes the entries of deleted messages out of the mailbox, from the last
+// position to the first so that no position moves before it is used.
+void RemoveDeleted(Walk& walk)
+{
+    if (walk.deleted.empty())
+        return;
+    Mailbox* mailbox = walk.account->Mailbox;
+    std::sort(walk.deleted.begin(), walk.deleted.end());
+    for (uint32_t i = MailboxCount(mailbox); i-- > 0;) {
+        if (std::binary_search(walk.deleted.begin(), walk.deleted.end(), MailboxEntryAt(mailbox, i)))
+            MailboxRemoveAt(mailbox, i);
+    }
+    walk.deleted.clear();
 }
 
 StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
@@ -508,14 +568,13 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
             if (strncmp(id, walk.request->TargetUidl != nullptr ? walk.request->TargetUidl : "", 128) == 0)
                 return RetrieveTarget(walk, number.c_str(), id);
         } else {
-            int32_t index = -1;
-            MessageEntry* known = MailboxFindByUidl(account->Mailbox, id, &index);
+            MessageEntry* known = MailboxFindByUidl(account->Mailbox, id, nullptr);
             if (known != nullptr && known->State == MSG_DELETE) {
                 if (walk.hasUidl) {
                     StatusCode result = Command("DELE", number.c_str(), false, true, MessageBuffer());
                     if (result != ST_OK)
                         return result;
-                    MailboxRemoveAt(account->Mailbox, uint32_t(index));
+                    walk.deleted.push_back(known);
                 } else {
                     walk.pendingDeletes.push_back({number, id, known});
                 }
@@ -534,7 +593,7 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
             break;
         line = next + 1;
     }
-    if (!retrieval && !walk.pendingDeletes.empty())
+    if (!retrieval && !walk.hasUidl)
         return DeletePending(walk);
     return ST_OK;
 }
@@ -554,11 +613,13 @@ StatusCode RunSession(Walk& walk)
     int error = NetConnect(&g_socket, account->ChkServer, uint16_t(account->ChkPort),
                            reinterpret_cast<const char*>(proxyServer), uint32_t(proxyParam),
                            walk.progress, 0);
+    if (error == 0 && Aborted())
+        return RecordFailure(g_status.load(), nullptr);
     uint32_t length = 0;
     if (error == 0)
         error = ReadReply(&g_commandBuffer, &g_commandCapacity, false, &length);
     if (error != 0)
-        return RecordFailure(error == 10060 ? ST_TIMEOUT : ST_SERVER_ERROR, SocketErrorText(error));
+        return RecordFailure(error == 10060 ? ST_TIMEOUT : ST_SERVER_ERROR, NetConnectErrorText(error));
 
     if (strncmp(g_commandBuffer, "+OK", 3) != 0) {
         std::string text = strncmp(g_commandBuffer, "-ERR", 4) == 0
@@ -630,31 +691,41 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
     g_statusText[0] = '\0';
     NetClose(&g_socket);
 
-    Walk walk{request, request->Account, progress, seams, uint32_t(lines), true, {}, {}, false};
+    Walk walk{request, request->Account, progress, seams, uint32_t(lines), true, {}, {}, false, {}};
     g_timeout = request->Account->ChkTmout != 0 ? request->Account->ChkTmout : 30;
 
-    StatusCode result = RunSession(walk);
-
-    if (result == ST_OK && g_status.load() == ST_OK) {
-        Report(progress, IDS_POP3_DISCONNECTING);
-        NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), "QUIT\r\n", 6);
-        NetClose(&g_socket);
+    // Running out of memory anywhere in the session (a reply's copy, a text,
+    // a collaborator) ends it like any other failure, without QUIT.
+    StatusCode result;
+    try {
+        result = RunSession(walk);
+        if (result == ST_OK && g_status.load() == ST_OK) {
+            Report(progress, IDS_POP3_DISCONNECTING);
+            int error = NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), "QUIT\r\n", 6);
+            NetClose(&g_socket);
+            if (error == 0)
+                RemoveDeleted(walk);
+        }
+    } catch (const std::bad_alloc&) {
+        result = RecordFailure(ST_NO_MEMORY, nullptr);
     }
+
     if (g_messageCapacity > kKeepMessageBuffer) {
         free(g_messageBuffer);
         g_messageBuffer = nullptr;
         g_messageCapacity = 0;
     }
-    g_headerCopy.clear();
-    g_headerCopy.shrink_to_fit();
+    std::string().swap(g_headerCopy);
     if (result != ST_OK)
         return result;
     // Cancelled after the last command: the run still ends.
-    if (IsAbort(g_status.load()))
-        return RecordFailure(g_status.load(), nullptr);
-    g_status.store(ST_OK);
+    StatusCode current = g_status.load();
+    do {
+        if (IsAbort(current))
+            return RecordFailure(current, nullptr);
+    } while (!g_status.compare_exchange_weak(current, ST_OK));
     if (walk.marksKept)
-        SetStatusText(Text(IDS_STATUS_MARKS_KEPT).c_str());
+        SetStatusTextOf(IDS_STATUS_MARKS_KEPT);
     else
         g_statusText[0] = '\0';
     return ST_OK;
@@ -671,11 +742,15 @@ void SessionAbort(StatusCode code)
 StatusCode SessionStatusText(char* dst, uint32_t size)
 {
     StatusCode status = g_status.load();
-    if (IsAbort(status))
-        CopyText(dst, size, Text(IDS_STATUS_CANCELED).c_str());
-    else if (status == ST_OK && g_statusText[0] == '\0')
-        CopyText(dst, size, Text(IDS_STATUS_NO_ERRORS).c_str());
-    else
+    char text[96];
+    if (IsAbort(status)) {
+        LoadResourceText(IDS_STATUS_CANCELED, text, int(sizeof text));
+        CopyText(dst, size, text);
+    } else if (status == ST_OK && g_statusText[0] == '\0') {
+        LoadResourceText(IDS_STATUS_NO_ERRORS, text, int(sizeof text));
+        CopyText(dst, size, text);
+    } else {
         CopyText(dst, size, g_statusText);
+    }
     return status;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,12 +45,19 @@ struct FakeCollaborators {
     std::vector<std::string> shown;
     std::vector<std::string> returned;
     intptr_t linesToDownload = 10;
+    const char* proxyServer = nullptr;
+    intptr_t proxyParam = 0;
+    bool filterRunsOutOfMemory = false;
 } g_fake;
 
 void InstallFakes()
 {
     SessionSeams seams = {};
-    seams.filterAction = [](void*, const char*) { return g_fake.filterAction; };
+    seams.filterAction = [](void*, const char*) {
+        if (g_fake.filterRunsOutOfMemory)
+            throw std::bad_alloc();
+        return g_fake.filterAction;
+    };
     seams.saveMessage = [](Account*, const char* id, bool partial, bool quiet, const char* text) {
         g_fake.saved.push_back(std::string(id) + (partial ? " partial" : " whole") + (quiet ? " quiet" : " loud"));
         g_fake.saveTexts.push_back(text);
@@ -63,9 +71,14 @@ void InstallFakes()
         return g_fake.passwordResult;
     };
     seams.getSetting = [](int number, intptr_t* value) {
-        if (number != 18)
+        if (number == 3 && g_fake.proxyServer != nullptr)
+            *value = reinterpret_cast<intptr_t>(g_fake.proxyServer);
+        else if (number == 4 && g_fake.proxyServer != nullptr)
+            *value = g_fake.proxyParam;
+        else if (number == 18)
+            *value = g_fake.linesToDownload;
+        else
             return StatusCode(ST_NOT_READY);
-        *value = g_fake.linesToDownload;
         return StatusCode(ST_OK);
     };
     SetSessionSeams(&seams);
@@ -101,13 +114,13 @@ struct Pop3Test : ::testing::Test {
     }
 
     // Runs one check as the check thread does: prepare, session, recount.
-    StatusCode Check(ScriptedPeer& peer)
+    StatusCode Check(ScriptedPeer& peer, SessionProgressFn progress = nullptr)
     {
         account->ChkPort = peer.Port();
         MailboxPrepare(account->Mailbox, account->DontCleanOldMsgs != 0, false);
         CheckRequest request = {};
         request.Account = account;
-        StatusCode result = Pop3Session(&request, nullptr);
+        StatusCode result = Pop3Session(&request, progress);
         MailboxRecount(account->Mailbox, result);
         return result;
     }
@@ -176,6 +189,27 @@ TEST_F(Pop3Test, KnownMessagesAreConfirmedMarkedOnesDeletedVanishedOnesDropped)
     EXPECT_EQ(Entries(), "aaa=1 bbb=2 ");
 }
 
+// The server deletes a message only when the session ends with QUIT: after a
+// failure the entry stays marked, so that the next check deletes it again
+// instead of finding it as a new message.
+TEST_F(Pop3Test, DeletedEntryStaysMarkedWhenTheSessionFailsBeforeQuit)
+{
+    AddEntry("aaa", MSG_DELETE);
+    AddEntry("bbb", MSG_READ);
+    AddEntry("ccc", MSG_DELETE);
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("3 300"), Multi("1 aaa\r\n2 bbb\r\n3 ccc\r\n"),
+                                              Ok("deleted"), Err("busy")})});
+    EXPECT_EQ(Check(peer), ST_SERVER_ERROR);
+    EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nDELE 1\r\nDELE 3\r\n");
+    EXPECT_EQ(Entries(), "aaa=3 bbb=2 ccc=3 ");
+
+    ScriptedPeer again({Pop3Script(kGreeting, {Ok(), Ok(), Ok("3 300"), Multi("1 aaa\r\n2 bbb\r\n3 ccc\r\n"),
+                                               Ok("deleted"), Ok("deleted")})});
+    EXPECT_EQ(Check(again), ST_OK);
+    EXPECT_EQ(again.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nDELE 1\r\nDELE 3\r\nQUIT\r\n");
+    EXPECT_EQ(Entries(), "bbb=2 ");
+}
+
 TEST_F(Pop3Test, KeepRemovedAccountKeepsVanishedEntries)
 {
     account->DontCleanOldMsgs = 1;
@@ -226,16 +260,37 @@ TEST_F(Pop3Test, LongUidlIsCutTo128Characters)
 
 TEST_F(Pop3Test, MarkWhoseIdIsNotUniqueIsKeptWithoutUidl)
 {
-    AddEntry("<same@x>", MSG_DELETE);
-    AddEntry("<alone@x>", MSG_DELETE);
-    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("3 300"), Err("no"), Multi("1 1\r\n2 1\r\n3 1\r\n"),
-                                              Headers("a", "<same@x>"), Headers("b", "<same@x>"),
-                                              Headers("c", "<alone@x>"), Ok("deleted")})});
-    EXPECT_EQ(Check(peer), ST_OK);
-    EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nLIST\r\nTOP 1 0\r\nTOP 2 0\r\n"
-                                 "TOP 3 0\r\nDELE 3\r\nQUIT\r\n");
-    EXPECT_EQ(Entries(), "<same@x>=3 ") << "the ambiguous mark stays; the unique one is gone";
-    EXPECT_EQ(Status(), "Not deleted: a marked message shares its id with another one.");
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, uint32_t>> entries;
+        std::vector<std::string> replies;  // after USER, PASS, STAT, UIDL refused, LIST
+        std::string commands;              // after USER, PASS, STAT, UIDL, LIST
+        std::string after;
+    } cases[] = {
+        {"the id names two messages",
+         {{"<same@x>", MSG_DELETE}, {"<alone@x>", MSG_DELETE}},
+         {Multi("1 1\r\n2 1\r\n3 1\r\n"), Headers("a", "<same@x>"), Headers("b", "<same@x>"),
+          Headers("c", "<alone@x>"), Ok("deleted")},
+         "TOP 1 0\r\nTOP 2 0\r\nTOP 3 0\r\nDELE 3\r\nQUIT\r\n",
+         "<same@x>=3 "},
+        {"the id names two entries, the marked one second",
+         {{" ", MSG_UNREAD}, {" ", MSG_DELETE}},
+         {Multi("1 1\r\n"), Headers("a")},
+         "TOP 1 0\r\nQUIT\r\n",
+         " =1  =3 "},
+    };
+    for (const auto& c : cases) {
+        MailboxDestroy(&account->Mailbox);
+        for (const auto& entry : c.entries)
+            AddEntry(entry.first, entry.second);
+        std::vector<std::string> replies = {Ok(), Ok(), Ok("3 300"), Err("no")};
+        replies.insert(replies.end(), c.replies.begin(), c.replies.end());
+        ScriptedPeer peer({Pop3Script(kGreeting, replies)});
+        EXPECT_EQ(Check(peer), ST_OK) << c.name;
+        EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nLIST\r\n" + c.commands) << c.name;
+        EXPECT_EQ(Entries(), c.after) << c.name << ": the ambiguous mark stays, a unique one is carried out";
+        EXPECT_EQ(Status(), "Not deleted: a marked message shares its id with another one.") << c.name;
+    }
 }
 
 TEST_F(Pop3Test, RefusalsAndMalformedRepliesRecordTheServersText)
@@ -254,7 +309,7 @@ TEST_F(Pop3Test, RefusalsAndMalformedRepliesRecordTheServersText)
         {"STAT refused", kGreeting, {Ok(), Ok(), Err("locked\r\nsecond line")}, ST_SERVER_ERROR, "locked"},
         {"multi-line -ERR ends at its line", kGreeting,
          {Ok(), Ok(), Ok("1 1"), Multi("1 a\r\n"), Err("no such message")}, ST_SERVER_ERROR, "no such message"},
-        {"listing without LF", kGreeting, {Ok(), Ok(), Ok("1 1"), "+OK\r\n.\r\n"}, ST_OK, "No errors"},
+        {"empty listing", kGreeting, {Ok(), Ok(), Ok("1 1"), "+OK\r\n.\r\n"}, ST_OK, "No errors"},
         {"line without blank", kGreeting, {Ok(), Ok(), Ok("1 1"), Multi("1\r\n")}, ST_SERVER_ERROR,
          "The server sent a malformed message listing."},
         {"over-long number", kGreeting, {Ok(), Ok(), Ok("1 1"), Multi(std::string(100, '7') + " a\r\n")},
@@ -522,6 +577,59 @@ TEST_F(Pop3Test, CancelAndSkipFromAnotherThreadEndTheSession)
             next.Transcript();
         }
     }
+}
+
+// A cancel or skip that comes before the session's socket exists has nothing
+// to close: the session still ends at its next step, having sent nothing.
+TEST_F(Pop3Test, AbortBeforeTheConnectionExistsEndsTheSessionUnsent)
+{
+    static StatusCode abortWith;
+    for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
+        abortWith = code;
+        AddEntry("aaa", MSG_DELETE);
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("1 100"), Multi("1 aaa\r\n"), Ok("deleted")})});
+        EXPECT_EQ(Check(peer,
+                        [](const char* text, intptr_t) {
+                            if (strcmp(text, "Initializing") == 0)
+                                SessionAbort(abortWith);
+                        }),
+                  code);
+        EXPECT_EQ(peer.Transcript(), "");
+        EXPECT_EQ(Status(), "Operation canceled");
+        EXPECT_EQ(Entries(), "aaa=3 ");
+        MailboxDestroy(&account->Mailbox);
+        SessionRunEnd();
+        SessionRunBegin();
+    }
+}
+
+TEST_F(Pop3Test, OverlongServerNameForTheSocks5ProxyHasATextOfItsOwn)
+{
+    g_fake.proxyServer = "127.0.0.1";
+    g_fake.proxyParam = 0x05000438;
+    SetOwnedText(&account->ChkServer, std::string(256, 'h').c_str());
+    CheckRequest request = {};
+    request.Account = account;
+    EXPECT_EQ(Pop3Session(&request, nullptr), ST_SERVER_ERROR);
+    EXPECT_EQ(Status(), "The server name is longer than a SOCKS 5 proxy accepts (255 characters).");
+}
+
+// Memory that runs out in the session (here in a collaborator) ends it like
+// any other failure; the program goes on, and so does the next session.
+TEST_F(Pop3Test, RunningOutOfMemoryEndsTheSessionWithNoMemory)
+{
+    g_fake.filterRunsOutOfMemory = true;
+    {
+        ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("1 100"), Multi("1 aaa\r\n"), Headers("a")})});
+        EXPECT_EQ(Check(peer), ST_NO_MEMORY);
+        EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nTOP 1 0\r\n") << "no QUIT";
+        EXPECT_EQ(Status(), "No memory.");
+        EXPECT_EQ(Entries(), "");
+    }
+    g_fake.filterRunsOutOfMemory = false;
+    ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("1 100"), Multi("1 aaa\r\n"), Headers("a"), Ok("1 100")})});
+    EXPECT_EQ(Check(peer), ST_OK);
+    EXPECT_EQ(Entries(), "aaa=0 ");
 }
 
 TEST_F(Pop3Test, NoRequestOrAccountIsNotReady)
