@@ -22,6 +22,7 @@ TEST(FileNames, SuggestsNameFromText)
         {"no separator here", ':', "no separator here"},
         {" \t a\\b/c:d*e?f<g>h|i \t", 0, "abcdefghi"},
         {"**??", 0, ""},
+        {"Invoice ?", 0, "Invoice"},  // no blank is left at the end once "?" is gone
         {nullptr, 0, ""},
     };
     for (const SuggestCase& c : cases) {

@@ -94,12 +94,6 @@ TEST(PasswordPrompt, ShowsAccountAndReturnsWhatWasTyped)
     EXPECT_EQ(ST_NOT_READY, AskPassword("a", "b", nullptr));
 }
 
-// The send progress dialog borrows the check progress template.
-bool HasProgressTemplate()
-{
-    return FindResourceA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SEND_PROGRESS_TEMPLATE), RT_DIALOG) != nullptr;
-}
-
 // A plain top-level window on the dialog's thread to own it.
 HWND CreateOwner()
 {
@@ -109,8 +103,7 @@ HWND CreateOwner()
 
 TEST(SendProgress, OnlyCancelIsAvailableAndTheSenderClosesIt)
 {
-    if (!HasProgressTemplate())
-        GTEST_SKIP() << "the check progress dialog is not among the resources yet";
+    // The send progress dialog borrows the check progress template.
     for (bool cancel : {false, true}) {
         HWND owner = nullptr;
         int result = 0;
