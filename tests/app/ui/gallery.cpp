@@ -20,11 +20,44 @@
 
 #include "app/resources/ids_ui.h"
 #include "app/settings/profiles.h"
+#include "app/shell/progress_window.h"
+#include "app/shell/tray.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/schedule_editor.h"
 #include "app/ui/small_dialogs.h"
 
 namespace {
+
+// Modeless windows live on their thread's message loop.
+void RunUntilClosed(HWND window)
+{
+    MSG msg;
+    while (window != nullptr && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageA(window, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+void OpenAbout()
+{
+    ShowAboutBox(nullptr);
+}
+
+void OpenCheckProgress()
+{
+    SetProgressTitle("Work mail");
+    ProgressCallback("Retrieving message 2 of 5", 0);
+    ShowProgress(nullptr, true);
+    RunUntilClosed(ProgressWindow());
+}
+
+void OpenNotification()
+{
+    ShowNotification(3);
+    RunUntilClosed(NotificationWindow());
+}
 
 void OpenLinesToRead()
 {
@@ -96,6 +129,9 @@ struct GalleryWindow {
 };
 
 const GalleryWindow kWindows[] = {
+    {"about", OpenAbout},
+    {"check-progress", OpenCheckProgress},
+    {"notification", OpenNotification},
     {"lines-to-read", OpenLinesToRead},
     {"password-prompt", OpenPasswordPrompt},
     {"schedule", OpenSchedule},
