@@ -78,3 +78,4 @@
 #define IDS_SHELL_TIP_PROGRESS 11424
 #define IDS_SHELL_NOT_AVAILABLE 11425
 #define IDS_SHELL_HELP_FILE 11426
+#define IDS_SHELL_PLAIN_TEXT 11427  // a text made elsewhere, shown as it is

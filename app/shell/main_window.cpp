@@ -2,6 +2,7 @@
 // loop with the keyboard hook, and the shutdown.
 #include "app/shell/main_window.h"
 
+#include "app/engine/message_file.h"
 #include "app/engine/session_seams.h"
 #include "app/resources/ids_settings.h"
 #include "app/resources/ids_shell.h"
@@ -231,6 +232,30 @@ void InstallSessionSeams()
     SetAccountNameLookup(ListedAccountName);
 }
 
+// Retrieved messages are saved under the download root setting, in a folder
+// named after the account.
+const char* DownloadRoot()
+{
+    intptr_t value = 0;
+    if (GetSetting(SETTING_DWN_RT_DIR, &value) != ST_OK)
+        return nullptr;
+    return reinterpret_cast<const char*>(value);
+}
+
+void ShowMessageFileError(const char* text)
+{
+    ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_ERROR, IDS_SHELL_PLAIN_TEXT, text);
+}
+
+void ConnectMessageFiles()
+{
+    MessageFileHooks hooks{};
+    hooks.downloadRoot = DownloadRoot;
+    hooks.accountName = ListedAccountName;
+    hooks.showError = ShowMessageFileError;
+    SetMessageFileHooks(&hooks);
+}
+
 bool CreateMainWindow()
 {
     WNDCLASSA wc{};
@@ -264,7 +289,7 @@ bool CreateMainWindow()
 bool Initialise(HINSTANCE instance, const char* profile)
 {
     g_instance = instance;
-    ConnectProfilesDialog();
+    ConnectShellHooks();
     const StatusCode st = StartProfiles(profile[0] ? profile : nullptr);
     if (st != ST_OK) {
         if (st != ST_CANCELLED)
@@ -282,7 +307,6 @@ bool Initialise(HINSTANCE instance, const char* profile)
         ShowMessage(nullptr, MB_OK, IDS_TITLE_PIGEONWATCH, IDS_SHELL_MAIL_INIT_FAILED);
         return false;
     }
-    InstallSessionSeams();
     RebuildTrayMenu();
     UpdateTraySummary(nullptr, nullptr, nullptr);
 
@@ -308,6 +332,13 @@ bool Initialise(HINSTANCE instance, const char* profile)
 }
 
 }  // namespace
+
+void ConnectShellHooks()
+{
+    ConnectProfilesDialog();
+    InstallSessionSeams();
+    ConnectMessageFiles();
+}
 
 HINSTANCE AppInstance()
 {

@@ -25,6 +25,12 @@ extern const char kMainWindowClass[];  // "Pigeonwatch", also the window's title
 // start-up failed).
 int RunPigeonwatch(HINSTANCE instance, const char* commandLine);
 
+// Connects the modules the shell reaches through hooks: the Profiles dialog,
+// the POP3 session's seams (settings, password prompt, preview) and the
+// message files (download root, account folder, error box). Start-up does it
+// first; tests call it to run with the program's own wiring.
+void ConnectShellHooks();
+
 HINSTANCE AppInstance();
 HWND MainWindow();
 

@@ -1,12 +1,16 @@
 // shell_windows_test.cpp: the progress window, the notification window and
 // starting the mail client, driven in this process with a profile active.
+#include "app/engine/message_file.h"
+#include "app/engine/session_seams.h"
 #include "app/resources/ids_shell.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
 #include "app/shell/check_scheduler.h"
+#include "app/shell/main_window.h"
 #include "app/shell/progress_window.h"
 #include "app/shell/tray.h"
+#include "app/ui/profiles_dialog.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "support/mail_fixture.h"
@@ -39,11 +43,65 @@ void Pump(DWORD ms)
     }
 }
 
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        text.append(chunk, got);
+    CloseHandle(file);
+    return text;
+}
+
 std::string ItemText(HWND dialog, int id)
 {
     char text[256] = "";
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
+}
+
+// A window of this thread to own the timers and the modal windows.
+HWND CreateOwner()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PwShellTestOwner";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
+// An account "One" of the active profile on the fixture's POP3 server.
+Account* AddServerAccount(const MailServers& servers, const std::string& user, const char* password)
+{
+    Account* account = nullptr;
+    if (AddAccount("One", &account) != ST_OK)
+        return nullptr;
+    SetOwnedText(&account->ChkServer, "127.0.0.1");
+    SetOwnedText(&account->ChkLogin, user.c_str());
+    if (password)
+        SetOwnedText(&account->ChkPswd, password);
+    else
+        account->ChkPswdType = 2;  // asked at every check
+    account->ChkPort = servers.pop3Port;
+    account->ChkTmout = 30;
+    return account;
+}
+
+HWND WaitForWindow(const char* title, DWORD ms)
+{
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        HWND window = FindWindowA(nullptr, title);
+        if (window && IsWindowVisible(window))
+            return window;
+        Pump(50);
+    }
+    return nullptr;
 }
 
 class ShellWindows : public ::testing::Test {
@@ -60,6 +118,10 @@ protected:
     }
     void TearDown() override
     {
+        // Tests that run with the program's own wiring leave it here.
+        SetSessionSeams(nullptr);
+        SetMessageFileHooks(nullptr);
+        SetProfilesDialogHooks(nullptr);
         CloseNotification();
         CloseProgress();
         DeactivateProfile();
@@ -167,23 +229,11 @@ TEST_F(ShellWindows, SingleRetrievalRunsBehindTheModalProgressWindow)
                                        "From: a@example.com\r\nSubject: Fetch me\r\n\r\nThe body\r\n")
                      .empty());
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "PwShellTestOwner";
-    RegisterClassA(&wc);
-    HWND owner = CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                 nullptr, wc.hInstance, nullptr);
+    HWND owner = CreateOwner();
     ASSERT_TRUE(SchedulerInit(owner));
     ASSERT_TRUE(CheckEngineInit());
-
-    Account* account = nullptr;
-    ASSERT_EQ(AddAccount("One", &account), ST_OK);
-    SetOwnedText(&account->ChkServer, "127.0.0.1");
-    SetOwnedText(&account->ChkLogin, user.c_str());
-    SetOwnedText(&account->ChkPswd, "pw5");
-    account->ChkPort = servers.pop3Port;
-    account->ChkTmout = 30;
+    Account* account = AddServerAccount(servers, user, "pw5");
+    ASSERT_NE(account, nullptr);
 
     // A check of the account first, for the message's id.
     Reschedule(SCHED_QUEUE_ALL);
@@ -193,8 +243,17 @@ TEST_F(ShellWindows, SingleRetrievalRunsBehindTheModalProgressWindow)
     ASSERT_EQ(MailboxCount(account->Mailbox), 1u) << account->StatusText;
     const MessageEntry* entry = MailboxEntryAt(account->Mailbox, 0);
 
+    // With the program's own wiring the message is also saved, in the
+    // account's folder under the download root.
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string root = std::string(temp) + "pw-shell-files-" + std::to_string(GetCurrentProcessId());
+    const std::string folder = root + "\\One";
+    ASSERT_TRUE(SetOwnedText(&GlobalSettingsBlock()->DwnRtDir, root.c_str()));
+    ConnectShellHooks();
+
     CheckRequest request{};
-    request.Flags = REQ_RETRIEVE_WHOLE | REQ_NO_SAVE;
+    request.Flags = REQ_RETRIEVE_WHOLE;
     request.Account = account;
     request.TargetUidl = entry->Uidl;
     EXPECT_EQ(StartCheck(&request, owner), ST_OK);
@@ -204,7 +263,94 @@ TEST_F(ShellWindows, SingleRetrievalRunsBehindTheModalProgressWindow)
     EXPECT_NE(std::string(request.Buffer).find("Subject: Fetch me"), std::string::npos);
     free(request.Buffer);
 
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.eml").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no message file in " << folder << "; " << g_lastMessage;
+    const std::string name = found.cFileName;
+    EXPECT_FALSE(FindNextFileA(search, &found)) << "more than one message file";
+    FindClose(search);
+    const std::string ending = "-Fetch me-" + std::string(entry->Uidl).substr(0, 16) + ".eml";
+    EXPECT_GT(name.size(), ending.size());
+    EXPECT_EQ(name.substr(name.size() - ending.size()), ending) << name;
+    EXPECT_NE(ReadWholeFile(folder + "\\" + name).find("The body\r\n.\r\n"), std::string::npos);
+    DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(root.c_str());
+
     StopCheckAndWait();
+    CheckEngineClose();
+    SchedulerStop();
+    DestroyWindow(owner);
+}
+
+// What the Profiles dialog found when it came up.
+struct ProfilesDialogSeen {
+    HANDLE checkThread;
+    bool opened;
+    bool threadEnded;
+    bool checkRunning;
+};
+
+DWORD WINAPI WatchForProfilesDialog(void* parameter)
+{
+    ProfilesDialogSeen* seen = static_cast<ProfilesDialogSeen*>(parameter);
+    for (int i = 0; i < 600; ++i) {
+        HWND dialog = FindWindowA(nullptr, "Pigeonwatch Profiles");
+        if (dialog && IsWindowVisible(dialog)) {
+            seen->threadEnded = WaitForSingleObject(seen->checkThread, 0) == WAIT_OBJECT_0;
+            seen->checkRunning = CheckRunning();
+            seen->opened = true;
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            return 0;
+        }
+        Sleep(50);
+    }
+    return 0;
+}
+
+// The Profiles dialog frees the accounts when it switches profiles, so it
+// opens only once the check thread is gone. Here the thread waits in the
+// password prompt when "&Profiles..." is chosen from the tray.
+TEST_F(ShellWindows, ProfilesDialogOpensOnlyAfterTheCheckThreadHasEnded)
+{
+    MailServers servers;
+    std::string error;
+    if (!MailFixtureLoad(&servers, &error))
+        GTEST_SKIP() << error;
+    const std::string user = MailFixtureNewUser(servers, "shellprof", "pw6");
+    ASSERT_FALSE(user.empty());
+
+    HWND owner = CreateOwner();
+    ASSERT_TRUE(SchedulerInit(owner));
+    ASSERT_TRUE(CheckEngineInit());
+    ConnectShellHooks();
+    Account* account = AddServerAccount(servers, user, nullptr);
+    ASSERT_NE(account, nullptr);
+
+    Reschedule(SCHED_QUEUE_ALL);
+    HWND prompt = WaitForWindow("Pigeonwatch Password Prompt", 20000);
+    ASSERT_NE(prompt, nullptr);
+    ProfilesDialogSeen seen{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(prompt, nullptr)), false,
+                            false, true};
+    ASSERT_NE(seen.checkThread, nullptr);
+    HANDLE watcher = CreateThread(nullptr, 0, WatchForProfilesDialog, &seen, 0, nullptr);
+    ASSERT_NE(watcher, nullptr);
+
+    RunCommand(IDM_PROFILES);
+    WaitForSingleObject(watcher, 40000);
+    CloseHandle(watcher);
+    EXPECT_TRUE(seen.opened);
+    EXPECT_TRUE(seen.threadEnded);
+    EXPECT_FALSE(seen.checkRunning);
+    EXPECT_FALSE(IsWindow(prompt));
+    CloseHandle(seen.checkThread);
+
+    // The thread finished its work on the account, which is still listed.
+    ASSERT_EQ(AccountCount(), 1u);
+    EXPECT_EQ(AccountAt(0), account);
+    EXPECT_STREQ(AccountName(account), "One");
+    EXPECT_STREQ(account->StatusText, "Operation canceled");
+
     CheckEngineClose();
     SchedulerStop();
     DestroyWindow(owner);
