@@ -43,6 +43,26 @@ volatile LONG g_shuttingDown;
 
 constexpr SIZE_T kWorkingSetBytes = 102400;
 
+// The keyboard messages the hook hands to accelerators and dialogs
+// (WM_KEYDOWN to WM_SYSDEADCHAR; WM_UNICHAR stays with its window).
+constexpr UINT kFirstKeyMessage = 256;
+constexpr UINT kLastKeyMessage = 264;
+
+// The big window icons, each loaded once: windows keep using the icon they
+// were given, and some are opened again and again.
+HICON g_bigIcons[IDI_TRAY_DISABLED - IDI_TRAY_IDLE + 1];
+
+HICON BigIcon(UINT id)
+{
+    if (id < IDI_TRAY_IDLE || id > IDI_TRAY_DISABLED)
+        id = IDI_TRAY_IDLE;
+    HICON& icon = g_bigIcons[id - IDI_TRAY_IDLE];
+    if (!icon)
+        icon = static_cast<HICON>(LoadImageA(g_instance ? g_instance : GetModuleHandleA(nullptr),
+                                             MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
+    return icon;
+}
+
 void TrimWorkingSet()
 {
     SetProcessWorkingSetSize(GetCurrentProcess(), kWorkingSetBytes, kWorkingSetBytes);
@@ -72,9 +92,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_CREATE: {
         g_taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-        HICON big = static_cast<HICON>(LoadImageA(g_instance, MAKEINTRESOURCEA(IDI_TRAY_IDLE),
-                                                  IMAGE_ICON, 32, 32, 0));
-        PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(BigIcon(IDI_TRAY_IDLE)));
         return 0;
     }
     case WM_CLOSE:
@@ -138,8 +156,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam)
 {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
-    if (code >= 0 && wParam == PM_REMOVE && msg && msg->message >= WM_KEYFIRST &&
-        msg->message <= WM_KEYLAST && g_inMenu == 0) {
+    if (code >= 0 && wParam == PM_REMOVE && msg && msg->message >= kFirstKeyMessage &&
+        msg->message <= kLastKeyMessage && g_inMenu == 0) {
         HWND active = GetActiveWindow();
         bool taken = false;
         if (active && g_accelerators && TranslateAcceleratorA(active, g_accelerators, msg))
@@ -395,9 +413,7 @@ void BringToFront(HWND window, UINT iconId)
 {
     if (!window)
         return;
-    HICON big = static_cast<HICON>(LoadImageA(g_instance ? g_instance : GetModuleHandleA(nullptr),
-                                              MAKEINTRESOURCEA(iconId ? iconId : IDI_TRAY_IDLE),
-                                              IMAGE_ICON, 32, 32, 0));
+    HICON big = BigIcon(iconId ? iconId : IDI_TRAY_IDLE);
     if (big)
         SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     SetForegroundWindow(window);

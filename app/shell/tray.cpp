@@ -39,9 +39,18 @@ HMENU g_trayMenu;
 HWND g_notification;
 HWND g_about;
 
+// The tray pictures, each loaded once: the tray keeps its own copy of what it
+// is given, and the animation and flashing change the picture every second.
+HICON g_smallIcons[IDI_TRAY_DISABLED - IDI_TRAY_IDLE + 1];
+
 HICON LoadSmallIcon(UINT id)
 {
-    return static_cast<HICON>(LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
+    if (id < IDI_TRAY_IDLE || id > IDI_TRAY_DISABLED)
+        return nullptr;
+    HICON& icon = g_smallIcons[id - IDI_TRAY_IDLE];
+    if (!icon)
+        icon = static_cast<HICON>(LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
+    return icon;
 }
 
 void FillNotifyData(NOTIFYICONDATAA* data)
@@ -213,6 +222,11 @@ void TrayRemove()
     FillNotifyData(&data);
     Shell_NotifyIconA(NIM_DELETE, &data);
     g_trayAdded = false;
+    for (HICON& icon : g_smallIcons) {
+        if (icon)
+            DestroyIcon(icon);
+        icon = nullptr;
+    }
 }
 
 void SetTrayIcon(UINT iconId)
@@ -519,6 +533,8 @@ void ShowNotification(int count)
             return;
         ShowWindow(g_notification, SW_SHOW);
         BringToFront(g_notification, IDI_TRAY_IDLE);
+        // It stays above the other windows until it is answered.
+        SetWindowPos(g_notification, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetFocus(GetDlgItem(g_notification, IDOK));
     }
     char format[128], text[160];
