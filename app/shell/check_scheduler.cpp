@@ -36,6 +36,7 @@ DWORD g_checkThreadId;
 volatile LONG g_checkRunning;
 volatile LONG g_runFinished;  // the thread has closed the progress window
 HWND g_profilesDialog;
+bool g_retrievalWaiting;      // a single retrieval waits in its modal progress window
 
 // --- the queue lock -------------------------------------------------------
 
@@ -92,15 +93,42 @@ void LocalNow(void*, DateTime* time)
     memcpy(time, &now, sizeof now);
 }
 
-void ReportTimerFailure(void*, int32_t)
+// Timers that could not be started while the queue was locked; they are
+// reported once it is unlocked, since a message box waits for the user.
+struct TimerFailures {
+    int count;
+    DWORD errors[8];
+};
+
+void RecordTimerFailure(void* context, int32_t)
+{
+    const DWORD error = GetLastError();
+    TimerFailures* failures = static_cast<TimerFailures*>(context);
+    if (failures && failures->count < static_cast<int>(sizeof failures->errors / sizeof failures->errors[0]))
+        failures->errors[failures->count++] = error;
+}
+
+void ShowTimerFailure(intptr_t error)
 {
     ShowMessage(g_window, MB_OK | MB_ICONSTOP, IDS_TITLE_ERROR, IDS_SHELL_TIMER_START_FAILED,
-                static_cast<int>(GetLastError()));
+                static_cast<int>(error));
+}
+
+void ReportTimerFailures(const TimerFailures& failures)
+{
+    for (int i = 0; i < failures.count; ++i) {
+        // On behalf of the check thread (which waits for this call) the box
+        // comes later, from the message loop, so that the thread can end.
+        if (InSendMessage())
+            PostToUiThread(ShowTimerFailure, static_cast<intptr_t>(failures.errors[i]));
+        else
+            ShowTimerFailure(static_cast<intptr_t>(failures.errors[i]));
+    }
 }
 
 const SchedulerAccounts kAccounts = {AccountByIndex, CountAccounts, nullptr};
 const SchedulerTimerOps kTimerOps = {StartAccountTimer, KillAccountTimer, LocalNow,
-                                     ReportTimerFailure, nullptr};
+                                     RecordTimerFailure, nullptr};
 
 bool AutomaticCheckingOn()
 {
@@ -262,6 +290,9 @@ DWORD WINAPI CheckThread(void* parameter)
         Seams().dial(dialup->DialUpEntry);
     }
 
+    // Acknowledgements of new mail asked for from now on wait for the end of
+    // the sessions.
+    BeginMailboxWork();
     bool cancelled = false;
     bool clientStarted = false;
     bool clientFailed = false;
@@ -283,6 +314,7 @@ DWORD WINAPI CheckThread(void* parameter)
             ShowMessage(nullptr, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_STATUS_NO_MEMORY);
             HangUp(false);
             SessionRunEnd();
+            EndMailboxWork();
             EndThread();
             // The user-interface thread shuts down; its quit message belongs there.
             RequestShutdown();
@@ -291,6 +323,7 @@ DWORD WINAPI CheckThread(void* parameter)
         if (SettingsWindowOpen(false)) {
             HangUp(false);
             SessionRunEnd();
+            EndMailboxWork();
             CallOnUiThread(UiStopAnimation, 0);
             EndThread();
             return 0;
@@ -331,6 +364,7 @@ DWORD WINAPI CheckThread(void* parameter)
     }
 
     SessionRunEnd();
+    EndMailboxWork();
     CallOnUiThread(UiStopAnimation, 0);
     uint32_t totals[3] = {0, 0, 0};
     CallOnUiThread(UiSummary, reinterpret_cast<intptr_t>(totals));
@@ -433,9 +467,13 @@ StatusCode Reschedule(uint32_t mode)
 {
     if (!LockQueue())
         return ST_NOT_READY;
-    RescheduleRule(&g_queue, kAccounts, kTimerOps, mode);
+    TimerFailures failures{};
+    SchedulerTimerOps ops = kTimerOps;
+    ops.context = &failures;
+    RescheduleRule(&g_queue, kAccounts, ops, mode);
     const bool queued = g_queue.top >= 0;
     UnlockQueue();
+    ReportTimerFailures(failures);
     // Queued accounts are checked at once, as QueueAccount does for one.
     if ((mode == SCHED_QUEUE_ALL || mode == SCHED_QUEUE_INCLUDED) && queued && !SettingsWindowOpen(false))
         StartCheck(nullptr, g_window);
@@ -460,6 +498,14 @@ void StopAccountTimers()
     if (!LockQueue())
         return;
     StopAccountTimersRule(&g_queue, kAccounts, kTimerOps);
+    UnlockQueue();
+}
+
+void ClearCheckQueue()
+{
+    if (!LockQueue())
+        return;
+    QueueClear(&g_queue);
     UnlockQueue();
 }
 
@@ -496,7 +542,14 @@ StatusCode StartCheck(CheckRequest* request, HWND owner)
 {
     if (SettingsWindowOpen(true))
         return ST_SERVER_ERROR;
-    if (!g_checkMutex || WaitForSingleObject(g_checkMutex, 0) != WAIT_OBJECT_0)
+    // A single retrieval's modal wait keeps its thread to itself: an account
+    // timer or the retry timer firing meanwhile leaves the queue for later.
+    if (g_retrievalWaiting || !g_checkMutex)
+        return ST_EXISTS;
+    // An abandoned mutex is owned all the same (its thread ended without
+    // releasing it).
+    const DWORD got = WaitForSingleObject(g_checkMutex, 0);
+    if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED)
         return ST_EXISTS;
     if (!request && (QueueEmpty() || DialupRequiredButDown())) {
         if (!ReleaseMutex(g_checkMutex))
@@ -532,8 +585,15 @@ StatusCode StartCheck(CheckRequest* request, HWND owner)
         return ST_OK;
     }
     if (request) {
+        // The wait has a handle of its own: a shutdown from within the modal
+        // window closes the kept one.
+        HANDLE thread = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), g_checkThread, GetCurrentProcess(), &thread,
+                             SYNCHRONIZE, FALSE, 0))
+            thread = nullptr;
+        g_retrievalWaiting = true;
         ShowProgress(owner, false);
-        while (WaitHandlingSentMessages(g_checkThread, 500) == WAIT_TIMEOUT) {
+        while (WaitHandlingSentMessages(thread ? thread : g_checkThread, 500) == WAIT_TIMEOUT) {
             if (ShuttingDown())
                 break;
             char text[80];
@@ -541,6 +601,9 @@ StatusCode StartCheck(CheckRequest* request, HWND owner)
             SetProgressTitle(text);
             ShowProgress(owner, false);
         }
+        g_retrievalWaiting = false;
+        if (thread)
+            CloseHandle(thread);
     } else {
         intptr_t show = 0;
         if (!ResultWindowOpen() && GetSetting(SETTING_SHOW_PROGRESS_WINDOW, &show) == ST_OK && show == 1)

@@ -37,10 +37,14 @@ StatusCode Reschedule(uint32_t mode);
 // unless the Settings or Profiles dialog is open. 1 when queued.
 int QueueAccount(UINT_PTR timerId);
 void StopAccountTimers();
+// Empties the check queue (under its lock). Its indices name the accounts of
+// the profile that was active when they were queued.
+void ClearCheckQueue();
 
 // Starts a run over the queued accounts (request null) or a single retrieval
 // (shown modally over owner with the progress window). ST_EXISTS while a check
-// runs; ST_SERVER_ERROR while the Settings or Profiles dialog is open.
+// runs or a single retrieval waits for its thread; ST_SERVER_ERROR while the
+// Settings or Profiles dialog is open.
 StatusCode StartCheck(CheckRequest* request, HWND owner);
 
 // Set while a check thread exists.

@@ -234,6 +234,7 @@ void ConnectProfilesDialog()
     hooks.dialogWindow = ProfilesDialogOpened;
     hooks.startSchedule = StartScheduleMode;
     hooks.showHelp = ProfilesHelp;
+    hooks.clearCheckQueue = ClearCheckQueue;
     SetProfilesDialogHooks(&hooks);
     ConnectUiToSettings();
 }
@@ -390,6 +391,13 @@ void CallOnUiThread(void (*fn)(intptr_t argument), intptr_t argument)
                  static_cast<LPARAM>(argument));
 }
 
+void PostToUiThread(void (*fn)(intptr_t argument), intptr_t argument)
+{
+    if (!g_mainWindow || !PostMessageA(g_mainWindow, UM_SHELL_CALL, reinterpret_cast<WPARAM>(fn),
+                                       static_cast<LPARAM>(argument)))
+        fn(argument);
+}
+
 void RequestShutdown()
 {
     if (GetCurrentThreadId() == g_uiThreadId)
@@ -428,7 +436,7 @@ void Shutdown()
 {
     if (InterlockedExchange(&g_shuttingDown, 1) != 0)
         return;
-    ShellTrace("shutdown");
+    ShellTrace("shutdown (thread %lu)", GetCurrentThreadId());
     CloseNotification();
     DestroyTrayMenu();
     if (g_mainWindow) {

@@ -60,5 +60,9 @@ HANDLE ShowEvent();
 // check thread starts and stops the main window's timers this way.
 void CallOnUiThread(void (*fn)(intptr_t argument), intptr_t argument);
 
+// On the user-interface thread: runs fn(argument) later, from the message
+// loop (at once when there is no main window).
+void PostToUiThread(void (*fn)(intptr_t argument), intptr_t argument);
+
 // From any thread: shuts the program down on the user-interface thread.
 void RequestShutdown();

@@ -38,6 +38,11 @@ void UnlockTexts()
     InterlockedExchange(&g_textLock, 0);
 }
 
+void SetTipOnUiThread(intptr_t text)
+{
+    SetTrayTip(reinterpret_cast<const char*>(text));
+}
+
 void CloseWindow(HWND dialog, int id, bool fromProgram)
 {
     if (g_modeless) {
@@ -173,7 +178,8 @@ void ProgressCallback(const char* text, intptr_t)
     char format[16], tip[160];
     LoadResourceText(IDS_SHELL_TIP_PROGRESS, format, sizeof format);
     snprintf(tip, sizeof tip, format, title, status);
-    SetTrayTip(tip);
+    // The tip belongs to the user-interface thread, like the tray icon.
+    CallOnUiThread(SetTipOnUiThread, reinterpret_cast<intptr_t>(tip));
 }
 
 HWND ProgressWindow()

@@ -61,6 +61,34 @@ void Take(T& member, T given, T fallback)
     member = given ? given : fallback;
 }
 
+// Acknowledgements asked for while the check thread works on the mailboxes
+// wait here until it is done with them.
+struct Acknowledgements {
+    CRITICAL_SECTION lock;
+    bool checkWorking;
+    bool all;
+    uint32_t count;
+    Account* accounts[256];
+    Acknowledgements() : checkWorking(false), all(false), count(0), accounts{}
+    {
+        InitializeCriticalSection(&lock);
+    }
+};
+Acknowledgements g_acks;
+
+void MarkRead(Account* account)
+{
+    if (account && !account->DontCleanOldMsgs)
+        MailboxMarkAllRead(account->Mailbox);
+}
+
+void MarkAllRead()
+{
+    const uint32_t count = AccountCount();
+    for (uint32_t i = 0; i < count; ++i)
+        MarkRead(AccountAt(i));
+}
+
 }  // namespace
 
 const ShellSeams& Seams()
@@ -92,19 +120,49 @@ void SetShellSeams(const ShellSeams* seams)
 
 void AcknowledgeNewMailDefault(Account* account)
 {
-    if (account) {
-        if (!account->DontCleanOldMsgs)
-            MailboxMarkAllRead(account->Mailbox);
+    EnterCriticalSection(&g_acks.lock);
+    if (g_acks.checkWorking) {
+        if (!account) {
+            g_acks.all = true;
+        } else if (g_acks.count < sizeof g_acks.accounts / sizeof g_acks.accounts[0]) {
+            bool listed = false;
+            for (uint32_t i = 0; i < g_acks.count; ++i)
+                listed = listed || g_acks.accounts[i] == account;
+            if (!listed)
+                g_acks.accounts[g_acks.count++] = account;
+        }
+        LeaveCriticalSection(&g_acks.lock);
         return;
     }
-    const uint32_t count = AccountCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        Account* each = AccountAt(i);
-        if (each && !each->DontCleanOldMsgs)
-            MailboxMarkAllRead(each->Mailbox);
-    }
-    if (!CheckRunning()) {
+    if (account)
+        MarkRead(account);
+    else
+        MarkAllRead();
+    LeaveCriticalSection(&g_acks.lock);
+    if (!account && !CheckRunning()) {
         StopFlash();
         UpdateTraySummary(nullptr, nullptr, nullptr);
     }
+}
+
+void BeginMailboxWork()
+{
+    EnterCriticalSection(&g_acks.lock);
+    g_acks.checkWorking = true;
+    LeaveCriticalSection(&g_acks.lock);
+}
+
+void EndMailboxWork()
+{
+    EnterCriticalSection(&g_acks.lock);
+    g_acks.checkWorking = false;
+    if (g_acks.all) {
+        MarkAllRead();
+    } else {
+        for (uint32_t i = 0; i < g_acks.count; ++i)
+            MarkRead(g_acks.accounts[i]);
+    }
+    g_acks.all = false;
+    g_acks.count = 0;
+    LeaveCriticalSection(&g_acks.lock);
 }

@@ -48,5 +48,11 @@ void SetShellSeams(const ShellSeams* seams);
 
 // The default acknowledgement: MailboxMarkAllRead on each account whose
 // DontCleanOldMsgs is clear; for all accounts, when no check runs, the flash
-// stops and the tray icon and tip are renewed.
+// stops and the tray icon and tip are renewed. While the check thread works
+// on the mailboxes the marking waits for EndMailboxWork, which carries it out
+// before the run renews the tray icon and tip.
 void AcknowledgeNewMailDefault(Account* account);
+
+// The check thread works on the mailboxes between these two calls.
+void BeginMailboxWork();
+void EndMailboxWork();

@@ -15,6 +15,8 @@ void TrayRemove();
 // Shows icon 120..125 (120 becomes 126 when no check runs and automatic
 // checking is off). Other ids are ignored.
 void SetTrayIcon(UINT iconId);
+// The tip, at most 63 characters (user-interface thread only: the check
+// thread hands its progress texts over with CallOnUiThread).
 void SetTrayTip(const char* text);
 // Sums the accounts' mailboxes, sets tip and icon; the three totals go to the
 // caller. Returns the number of failed included accounts.

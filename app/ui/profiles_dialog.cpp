@@ -425,6 +425,8 @@ bool OnActivate(HWND dialog)
             continue;
         char previous[kNameCapacity];
         CopyText(previous, sizeof previous, ActiveProfilePath());
+        if (g_hooks.clearCheckQueue != nullptr)
+            g_hooks.clearCheckQueue();
         SetProfileActive(false);
         DeactivateProfile();
         if (ActivateProfile(path) == ST_OK) {

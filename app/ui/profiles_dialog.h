@@ -25,6 +25,9 @@ struct ProfilesDialogHooks {
     void (*startSchedule)(uint32_t mode);
     // The help file, on F1.
     void (*showHelp)(void* owner);
+    // Empties the check queue before the active profile is closed: the
+    // accounts queued meanwhile are named by their places in its list.
+    void (*clearCheckQueue)();
 };
 void SetProfilesDialogHooks(const ProfilesDialogHooks* hooks);
 

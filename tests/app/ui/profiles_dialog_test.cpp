@@ -58,6 +58,7 @@ const ProfilesDialogHooks kHooks = {
     [](void* window) { Record(window != nullptr ? "open" : "closed"); },
     [](uint32_t mode) { Record("schedule " + std::to_string(mode)); },
     [](void*) {},
+    [] { Record("clear queue"); },
 };
 
 // A folder with profile files; "Home" is the default and the active profile
@@ -256,6 +257,11 @@ TEST_F(ProfilesDialog, ActivateSwitchesProfileAndStoresTheDefault)
     EXPECT_EQ((Rows{{"Home", "active"}, {"Spare", ""}, {"Work", "default"}}), ListRows());
     EXPECT_EQ(folder_.File("Home.pwpf"), ReadDefaultValue());  // nothing written yet
     EXPECT_EQ(1, Close(IDC_PROF_ACTIVATE));
+    // Accounts queued while the dialog was open belong to Home: the queue is
+    // emptied before Home closes.
+    EXPECT_EQ((std::vector<std::string>{"stop check", "stop timers", "settings off", "open", "clear queue",
+                                        "closed", "settings on"}),
+              g_log.calls);
     EXPECT_EQ(folder_.File("Work.pwpf"), ReadDefaultValue());
     EXPECT_TRUE(IsProfileActive());
     EXPECT_STREQ("Work", ActiveProfileName());
