@@ -3,12 +3,20 @@
 // The parse is one recursive walk over sections (a header block and, for a
 // multipart, the parts found by searching its boundary key to the end of the
 // text). It follows a few simple rules rather than the full grammar, so that
-// malformed mail still shows something. Hostile mail is kept bounded: nesting
-// stops at kMaxMimeDepth, records stop at kMaxMimeParts, a part that repeats
-// an enclosing boundary is taken as a leaf, the head part is scanned for
-// uuencoded blocks once, and that scan searches each end marker once.
+// malformed mail still shows something. Hostile mail is kept bounded:
+// - nesting stops at kMaxMimeDepth, and a part that repeats an enclosing
+//   boundary is taken as a leaf;
+// - every section entered and every record made count toward kMaxMimeParts;
+// - boundary keys are searched in an index of the delimiter lines, which keeps
+//   the matches of every key searched, so parts that search the same key again
+//   or search keys found nowhere cost no scan of the text;
+// - the header blocks read (the same block can be reached from many parts)
+//   may add up to a few times the text's length, then the parse stops;
+// - the head part is scanned for uuencoded blocks once, and that scan
+//   searches each end marker once.
 #include "app/mime/mime_message.h"
 
+#include "app/mime/delimiter_index.h"
 #include "app/mime/mime_search.h"
 #include "common/fixed_text.h"
 #include "common/header_field.h"
@@ -130,6 +138,18 @@ uint32_t EncodingOf(const char* text, size_t from, size_t to)
     return EncodingNone;
 }
 
+// The header blocks of the parts may add up to this many times the length of
+// the text, plus kHeaderAllowance. In well-formed mail they are disjoint.
+constexpr uint64_t kHeaderReadFactor = 8;
+constexpr uint64_t kHeaderAllowance = 1 << 20;
+
+// A boundary key ("\r\n--" and the boundary) and where it matches.
+struct Boundary {
+    char* key;
+    size_t length;
+    const DelimiterMatches* matches;
+};
+
 struct ParseState {
     MimeMessage* message;
     const char* text;
@@ -138,28 +158,41 @@ struct ParseState {
     MimePart* attachmentsTail;
     bool headFilled;
     bool headScanned;
-    uint32_t records;
-    bool stopped;  // out of memory or out of records
-    const char* keys[kMaxMimeDepth + 1];
-    size_t keyLengths[kMaxMimeDepth + 1];
+    uint32_t records;       // records made and sections that made none
+    uint64_t headerBudget;  // bytes of header blocks still to be read
+    bool stopped;           // out of memory, records or header budget
+    DelimiterIndex* delimiters;  // made at the first boundary search
+    const Boundary* open[kMaxMimeDepth + 1];  // the boundaries being walked
     int depth;
 };
 
-MimePart* MakeRecord(ParseState& s)
+void OutOfMemory(ParseState& s)
+{
+    s.stopped = true;
+    s.message->parseStatus = ST_NO_MEMORY;
+}
+
+// Counts one more record or section toward kMaxMimeParts; false (and the
+// parse stops) when the count is used up.
+bool CountPart(ParseState& s)
 {
     if (s.stopped)
-        return nullptr;
+        return false;
     if (s.records >= kMaxMimeParts) {
         s.stopped = true;
-        return nullptr;
-    }
-    MimePart* part = NewMimePart(s.message);
-    if (part == nullptr) {
-        s.stopped = true;
-        s.message->parseStatus = ST_NO_MEMORY;
-        return nullptr;
+        return false;
     }
     ++s.records;
+    return true;
+}
+
+MimePart* MakeRecord(ParseState& s)
+{
+    if (!CountPart(s))
+        return nullptr;
+    MimePart* part = NewMimePart(s.message);
+    if (part == nullptr)
+        OutOfMemory(s);
     return part;
 }
 
@@ -226,8 +259,7 @@ void UuencodeScan(ParseState& s, MimePart* record)
         part->fileName = static_cast<char*>(malloc(nameEnd - nameStart + 1));
         if (part->fileName == nullptr) {
             FreeMimePart(part);
-            s.stopped = true;
-            s.message->parseStatus = ST_NO_MEMORY;
+            OutOfMemory(s);
             return;
         }
         memcpy(part->fileName, text + nameStart, nameEnd - nameStart);
@@ -281,17 +313,21 @@ void AppendTail(MimePart** head, MimePart** tail, MimePart* part)
     *tail = part;
 }
 
-void Leaf(ParseState& s, size_t offset, size_t length, const char* key, size_t keyLength)
+void Leaf(ParseState& s, size_t offset, size_t length, const Boundary* enclosing)
 {
     const char* text = s.text;
     size_t sectionEnd = offset + length;
-    if (sectionEnd + 4 >= s.length)
+    if (sectionEnd + 4 >= s.length) {
+        CountPart(s);
         return;
+    }
     Classification c = Classify(text, s.length, offset, length);
 
     MimePart* part = nullptr;
     bool isNew = true;
     if (c.kind != KindAttachment && !s.headFilled) {
+        if (!CountPart(s))
+            return;
         part = s.message->parts;
         isNew = false;
     } else {
@@ -305,8 +341,7 @@ void Leaf(ParseState& s, size_t offset, size_t length, const char* key, size_t k
         if (part->fileName == nullptr) {
             if (isNew)
                 FreeMimePart(part);
-            s.stopped = true;
-            s.message->parseStatus = ST_NO_MEMORY;
+            OutOfMemory(s);
             return;
         }
         memcpy(part->fileName, text + c.nameStart, n);
@@ -329,11 +364,9 @@ void Leaf(ParseState& s, size_t offset, size_t length, const char* key, size_t k
     size_t bodyStart = sectionEnd + 4;
     part->bodyOffset = uint32_t(bodyStart);
 
-    if (key == nullptr) {
-        key = "\r\n.\r\n";
-        keyLength = 5;
-    }
-    size_t end = FindInRange(text, sectionEnd + 2, s.length, key, keyLength);
+    size_t end = enclosing != nullptr
+                     ? NextDelimiter(s.delimiters, enclosing->matches, enclosing->length, sectionEnd + 2)
+                     : FindInRange(text, sectionEnd + 2, s.length, "\r\n.\r\n", 5);
     if (end == kNotFound)
         part->bodyLength = uint32_t(s.length - bodyStart);
     else if (end < bodyStart)
@@ -376,8 +409,7 @@ char* BoundaryKey(ParseState& s, size_t offset, size_t length, size_t* keyLength
     size_t n = 4 + (end - start);
     char* key = static_cast<char*>(malloc(n + 1));
     if (key == nullptr) {
-        s.stopped = true;
-        s.message->parseStatus = ST_NO_MEMORY;
+        OutOfMemory(s);
         return nullptr;
     }
     memcpy(key, "\r\n--", 4);
@@ -390,52 +422,75 @@ char* BoundaryKey(ParseState& s, size_t offset, size_t length, size_t* keyLength
 bool KeyInUse(const ParseState& s, const char* key, size_t keyLength)
 {
     for (int i = 0; i < s.depth; ++i) {
-        if (s.keyLengths[i] == keyLength && EqualNoCase(s.keys[i], key, keyLength))
+        if (s.open[i]->length == keyLength && EqualNoCase(s.open[i]->key, key, keyLength))
             return true;
     }
     return false;
 }
 
-void Section(ParseState& s, size_t offset, size_t length, const char* enclosing, size_t enclosingLength,
-             bool top)
+// Where the boundary matches; false (and the parse stops) when memory ran out.
+bool FindMatches(ParseState& s, Boundary* boundary)
+{
+    if (s.delimiters == nullptr)
+        s.delimiters = NewDelimiterIndex(s.text, s.length);
+    if (s.delimiters != nullptr)
+        boundary->matches = FindDelimiterMatches(s.delimiters, boundary->key, boundary->length);
+    if (boundary->matches == nullptr) {
+        OutOfMemory(s);
+        return false;
+    }
+    return true;
+}
+
+void Section(ParseState& s, size_t offset, size_t length, const Boundary* enclosing, bool top)
 {
     if (s.stopped)
         return;
-    size_t keyLength = 0;
-    char* key = s.depth < kMaxMimeDepth ? BoundaryKey(s, offset, length, &keyLength) : nullptr;
-    if (key != nullptr && KeyInUse(s, key, keyLength)) {
-        free(key);
-        key = nullptr;
+    if (!top) {
+        if (length > s.headerBudget) {
+            s.stopped = true;
+            return;
+        }
+        s.headerBudget -= length;
     }
-    if (key == nullptr) {
-        Leaf(s, offset, length, enclosing, enclosingLength);
+    Boundary boundary = {};
+    if (s.depth < kMaxMimeDepth)
+        boundary.key = BoundaryKey(s, offset, length, &boundary.length);
+    if (boundary.key != nullptr && KeyInUse(s, boundary.key, boundary.length)) {
+        free(boundary.key);
+        boundary.key = nullptr;
+    }
+    if (boundary.key == nullptr) {
+        Leaf(s, offset, length, enclosing);
         return;
     }
-    s.keys[s.depth] = key;
-    s.keyLengths[s.depth] = keyLength;
-    ++s.depth;
+    if ((!top && !CountPart(s)) || !FindMatches(s, &boundary)) {
+        free(boundary.key);
+        return;
+    }
+    s.open[s.depth++] = &boundary;
     size_t pos = offset + length;
     while (!s.stopped) {
-        size_t at = FindInRange(s.text, pos, s.length, key, keyLength);
+        size_t at = NextDelimiter(s.delimiters, boundary.matches, boundary.length, pos);
         // The closing delimiter ("--" after the boundary) ends the section:
         // what follows it belongs to the enclosing part, and taking it as a
         // part header would make a copy of the next part with a wrong end.
-        bool closing = at != kNotFound && at + keyLength + 2 <= s.length &&
-                       s.text[at + keyLength] == '-' && s.text[at + keyLength + 1] == '-';
+        bool closing = at != kNotFound && at + boundary.length + 2 <= s.length &&
+                       s.text[at + boundary.length] == '-' && s.text[at + boundary.length + 1] == '-';
         if (at == kNotFound || closing) {
             if (top && !s.headFilled && s.message->parts->next == nullptr)
                 PlainBody(s);
             break;
         }
-        size_t blockStart = at + keyLength;
+        size_t blockStart = at + boundary.length;
         size_t blockEnd = HeaderEnd(s.text, blockStart, s.length);
-        Section(s, blockStart, blockEnd - blockStart, key, keyLength, false);
+        Section(s, blockStart, blockEnd - blockStart, &boundary, false);
         pos = blockEnd;
         if (pos >= s.length)
             break;
     }
     --s.depth;
-    free(key);
+    free(boundary.key);
 }
 
 void Parse(MimeMessage* message)
@@ -445,6 +500,7 @@ void Parse(MimeMessage* message)
     s.text = message->text;
     s.length = message->length;
     s.partsTail = message->parts;
+    s.headerBudget = kHeaderReadFactor * s.length + kHeaderAllowance;
 
     Classification c = Classify(s.text, s.length, 0, 0);
     message->info.kind = c.kind;
@@ -459,7 +515,8 @@ void Parse(MimeMessage* message)
         return;
     }
     size_t sectionEnd = ct.valueOffset + ct.valueLength;
-    Section(s, ct.keyOffset, sectionEnd - ct.keyOffset, nullptr, 0, true);
+    Section(s, ct.keyOffset, sectionEnd - ct.keyOffset, nullptr, true);
+    FreeDelimiterIndex(s.delimiters);
 }
 
 } // namespace

@@ -251,6 +251,54 @@ TEST(ParseMessage, HostileStructureStaysBounded)
     Parsed shared("+OK\r\n\r\ntext\r\n" + Repeat("begin 644 f\r\n#0V%T\r\n", 5000) + "end\r\n.\r\n");
     EXPECT_EQ(shared.Attachments().size(), 5000u);
 
+    // Many parts searching boundaries across about 8 MB of padding: were each
+    // search to cross it again, this would be minutes of work.
+    const std::string padding = Repeat("padding padding padding padding padding padding padding\r\n", 140000);
+    const std::string top = "+OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+    const std::string attachment = "--b\r\nContent-Type: application/x; name=a\r\n\r\nx\r\n";
+    auto multipart = [](const std::string& boundary) {
+        return "--b\r\nContent-Type: multipart/mixed; boundary=" + boundary + "\r\n\r\n";
+    };
+    {
+        // Sibling parts that each declare a boundary found nowhere.
+        std::string text = top;
+        for (int i = 0; i < 9000; ++i)
+            text += multipart("f" + std::to_string(i));
+        Parsed m(text + attachment + padding + "--b--\r\n.\r\n");
+        auto attachments = m.Attachments();
+        ASSERT_EQ(attachments.size(), 1u);
+        EXPECT_EQ(m.Body(attachments[0]), "x\r\n" + padding.substr(0, padding.size() - 2));
+    }
+    {
+        // Sibling parts that all declare one boundary, which occurs once, far
+        // behind them: each of them walks the part behind it.
+        std::string text = top + Repeat(multipart("Z"), 4000) + padding +
+                           "--Z\r\nContent-Type: text/plain\r\n\r\nz\r\n--Z--\r\n--b--\r\n.\r\n";
+        Parsed m(text);
+        auto parts = m.Parts();
+        ASSERT_EQ(parts.size(), 4000u);
+        for (MimePart* p : parts)
+            ASSERT_EQ(m.Body(p), "z");
+    }
+    {
+        // Every section entered counts toward the cap, records or not: the
+        // attachment behind 12,000 empty multipart sections is not reached.
+        std::string text = top;
+        for (int i = 0; i < 12000; ++i)
+            text += multipart("f" + std::to_string(i));
+        Parsed m(text + attachment + "--b--\r\n.\r\n");
+        EXPECT_TRUE(m.Attachments().empty());
+        EXPECT_EQ(m.message->parseStatus, ST_OK);
+    }
+    {
+        // Sibling parts that all reach one header block that never ends: the
+        // block is read a few times over, then the parse stops.
+        Parsed m(top + Repeat(attachment + multipart("Z"), 5000) + "--Z\r\n" + padding);
+        size_t reached = m.Attachments().size();
+        EXPECT_GT(reached, 0u);
+        EXPECT_LT(reached, 100u);
+    }
+
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_LT(seconds, 30.0);
 }
