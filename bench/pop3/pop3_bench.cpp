@@ -4,9 +4,15 @@
 //   (a) a check of a mailbox whose messages are all known already, against a
 //       minimal client that sends only USER, PASS, STAT, UIDL and QUIT;
 //   (b) a first check of a mailbox of new messages, against a minimal client
-//       that also sends the same TOP n 0 and LIST n for every message.
-// The minimal client reads each reply whole and parses nothing, so a ratio
-// near 1 means the session adds nothing that grows faster than the traffic.
+//       that also sends the same TOP n 0 and LIST n for every message;
+//   (c) a check of the mailbox of (a) with every 20th entry marked for
+//       deletion, against a minimal client that sends DELE for as many
+//       messages after UIDL. Each run of either side first puts as many
+//       messages back on the server and logs in once, untimed (the session
+//       learns them in that check before its entries are marked).
+// The minimal client reads each reply whole and parses nothing, and like the
+// session it sends QUIT without waiting for its reply, so a ratio near 1
+// means the session adds nothing that grows faster than the traffic.
 //
 //   pw_bench_pop3 KNOWN_USER NEW_USER PASSWORD [ROUNDS]
 //
@@ -81,11 +87,13 @@ struct MinimalClient {
         }
     }
 
-    bool Command(const std::string& line, bool multiLine)
+    bool Send(const std::string& line)
     {
         std::string text = line + "\r\n";
-        return send(sock, text.data(), int(text.size()), 0) == int(text.size()) && Read(multiLine);
+        return send(sock, text.data(), int(text.size()), 0) == int(text.size());
     }
+
+    bool Command(const std::string& line, bool multiLine) { return Send(line) && Read(multiLine); }
 
     void Close()
     {
@@ -94,7 +102,9 @@ struct MinimalClient {
     }
 };
 
-bool MinimalCheck(const std::string& user, const std::string& password, bool topAndList)
+// Every deleteEvery-th message is deleted, at most deleteCount of them.
+bool MinimalCheck(const std::string& user, const std::string& password, bool topAndList,
+                  unsigned deleteEvery = 0, unsigned deleteCount = 0)
 {
     MinimalClient client;
     bool ok = client.Connect() && client.Command("USER " + user, false) &&
@@ -105,9 +115,27 @@ bool MinimalCheck(const std::string& user, const std::string& password, bool top
         ok = client.Command("TOP " + std::to_string(n) + " 0", true) &&
              client.Command("LIST " + std::to_string(n), false);
     }
-    ok = ok && client.Command("QUIT", false);
+    for (unsigned k = 1; ok && deleteEvery > 0 && k <= deleteCount && k * deleteEvery <= count; ++k)
+        ok = client.Command("DELE " + std::to_string(k * deleteEvery), false);
+    ok = ok && client.Send("QUIT");
     client.Close();
     return ok;
+}
+
+// Puts count numbered messages into the user's mailbox on the server.
+bool PutMessages(const std::string& user, unsigned count)
+{
+    static unsigned serial = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        ++serial;
+        std::string text = "From: Refill " + std::to_string(serial) + " <refill@example.org>\r\n"
+                           "To: bench@example.org\r\nSubject: Put back, number " + std::to_string(serial) +
+                           "\r\nDate: Tue, 10 Dec 2002 14:03:01 -0500\r\nMessage-ID: <" + std::to_string(serial) +
+                           ".refill@example.org>\r\n\r\nBody.\r\n";
+        if (MailFixturePutMessage(g_servers, user, text).empty())
+            return false;
+    }
+    return true;
 }
 
 // One check as the check thread runs it, with a progress report as the
@@ -145,6 +173,24 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Marks every deleteEvery-th entry for deletion, at most deleteCount of them,
+// as the user does in the result window.
+void MarkEntries(Account* account, unsigned deleteEvery, unsigned deleteCount)
+{
+    for (unsigned k = 1; k <= deleteCount && k * deleteEvery <= MailboxCount(account->Mailbox); ++k)
+        MailboxEntryAt(account->Mailbox, k * deleteEvery - 1)->State = MSG_DELETE;
+}
+
+// Runs run() and leaves its time in *milliseconds.
+template <typename Run>
+bool Timed(double* milliseconds, Run run)
+{
+    double start = Now();
+    bool ok = run();
+    *milliseconds = Now() - start;
+    return ok;
+}
+
 // Milliseconds: the median and the best run of each side.
 struct Comparison {
     double engine;
@@ -153,22 +199,24 @@ struct Comparison {
     double minimalBest;
 };
 
-// Times the two sides alternately, after one untimed run of each.
+// Times the two sides alternately, after one untimed run of each. A side is
+// run as side(&milliseconds): it prepares what it needs untimed and times
+// only the check itself.
 template <typename EngineRun, typename MinimalRun>
 bool Compare(int rounds, EngineRun engineRun, MinimalRun minimalRun, Comparison* result)
 {
-    if (!engineRun() || !minimalRun())
+    double unused = 0;
+    if (!engineRun(&unused) || !minimalRun(&unused))
         return false;
     std::vector<double> engine, minimal;
     for (int i = 0; i < rounds; ++i) {
-        double start = Now();
-        if (!engineRun())
+        double took = 0;
+        if (!engineRun(&took))
             return false;
-        engine.push_back(Now() - start);
-        start = Now();
-        if (!minimalRun())
+        engine.push_back(took);
+        if (!minimalRun(&took))
             return false;
-        minimal.push_back(Now() - start);
+        minimal.push_back(took);
     }
     result->engine = Median(engine);
     result->minimal = Median(minimal);
@@ -210,10 +258,10 @@ int main(int argc, char** argv)
     Account* known = MakeAccount(knownUser, password);
     Comparison second = {};
     bool ok = EngineCheck(known) &&
-              Compare(rounds, [&] { return EngineCheck(known); },
-                      [&] { return MinimalCheck(knownUser, password, false); }, &second);
+              Compare(rounds, [&](double* ms) { return Timed(ms, [&] { return EngineCheck(known); }); },
+                      [&](double* ms) { return Timed(ms, [&] { return MinimalCheck(knownUser, password, false); }); },
+                      &second);
     uint32_t knownCount = MailboxCount(known->Mailbox);
-    AccountRelease(known);
     if (!ok) {
         fprintf(stderr, "pw_bench_pop3: (a) failed\n");
         return 1;
@@ -224,11 +272,12 @@ int main(int argc, char** argv)
     Account* fresh = MakeAccount(newUser, password);
     Comparison first = {};
     ok = Compare(rounds,
-                 [&] {
+                 [&](double* ms) {
                      MailboxDestroy(&fresh->Mailbox);
-                     return EngineCheck(fresh);
+                     return Timed(ms, [&] { return EngineCheck(fresh); });
                  },
-                 [&] { return MinimalCheck(newUser, password, true); }, &first);
+                 [&](double* ms) { return Timed(ms, [&] { return MinimalCheck(newUser, password, true); }); },
+                 &first);
     uint32_t newCount = MailboxCount(fresh->Mailbox);
     AccountRelease(fresh);
     if (!ok) {
@@ -236,6 +285,34 @@ int main(int argc, char** argv)
         return 1;
     }
     Print("(b) first check, all new", newCount, first);
+
+    // (c) The mailbox of (a) with every 20th entry marked. Both sides delete
+    // messages, so each run first puts as many back.
+    const unsigned kDeleteEvery = 20;
+    const unsigned kDeletes = knownCount / kDeleteEvery;
+    Comparison deleting = {};
+    ok = Compare(rounds,
+                 [&](double* ms) {
+                     if (!PutMessages(knownUser, kDeletes) || !EngineCheck(known))
+                         return false;
+                     MarkEntries(known, kDeleteEvery, kDeletes);
+                     return Timed(ms, [&] { return EngineCheck(known); });
+                 },
+                 [&](double* ms) {
+                     // An untimed login lets the server take in the messages
+                     // put back, as the session's untimed check does.
+                     return PutMessages(knownUser, kDeletes) && MinimalCheck(knownUser, password, false) &&
+                            Timed(ms, [&] { return MinimalCheck(knownUser, password, false, kDeleteEvery, kDeletes); });
+                 },
+                 &deleting);
+    AccountRelease(known);
+    if (!ok) {
+        fprintf(stderr, "pw_bench_pop3: (c) failed\n");
+        return 1;
+    }
+    char name[64];
+    snprintf(name, sizeof name, "(c) check deleting %u marked", kDeletes);
+    Print(name, knownCount, deleting);
     WSACleanup();
     return 0;
 }
