@@ -4,7 +4,8 @@
 // and attachments are positions in that copy. Nothing is decoded by the
 // parser: it only finds where things are and what they are, forgivingly, with
 // plain substring searches (letter case ignored). It never fails on malformed
-// input, and it stays bounded on hostile input (nesting and part count capped).
+// input, and it stays bounded on hostile input (nesting, part count and the
+// header bytes read are capped).
 //
 // A composed message (mime_composer.h) uses the same records without raw text.
 #pragma once
@@ -68,7 +69,8 @@ struct MimeMessage {
 };
 
 // Limits that keep hostile input bounded: sections nested deeper than this are
-// not entered, and no records are made past this count.
+// not entered, and the parse stops when records made and sections that made
+// none reach this count.
 constexpr int kMaxMimeDepth = 100;
 constexpr uint32_t kMaxMimeParts = 10000;
 

@@ -127,6 +127,22 @@ TEST(ParseMessage, NestedMultipartsInDocumentOrder)
     EXPECT_EQ(GetPartInfo(nullptr, WantHtmlText, &info), ST_BAD_ARGUMENT);
 }
 
+TEST(ParseMessage, ClosingDelimiterEndsItsSection)
+{
+    // Neither the blank line after a closing delimiter nor the epilogue makes
+    // a part, and the enclosing section's next part is found once, whole.
+    Parsed m(Crlf("+OK\nContent-Type: multipart/mixed; boundary=outer\n\n"
+                  "--outer\nContent-Type: multipart/alternative; boundary=inner\n\n"
+                  "--inner\nContent-Type: text/plain\n\ntext\n--inner--\n\n"
+                  "--outer\nContent-Type: image/gif; name=one.gif\n\nGIF\n--outer--\n\nepilogue\n.\n"));
+    auto parts = m.Parts();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(m.Body(parts[0]), "text");
+    auto attachments = m.Attachments();
+    ASSERT_EQ(attachments.size(), 1u);
+    EXPECT_EQ(m.Body(attachments[0]), "GIF");
+}
+
 TEST(ParseMessage, BoundaryForms)
 {
     const char* forms[] = {
