@@ -244,8 +244,12 @@ StatusCode GetHeaderValueAlloc(const char* text, const char* key, char** value, 
     HeaderField field = FindHeaderField(text, "\r\n\r\n", key, nullptr);
     if (!field.found)
         return ST_NOT_FOUND;
-    // Decoding never lengthens the value, so its raw length is enough.
-    size_t capacity = field.valueLength + 1;
+    // Decoding never lengthens the value, so the decoded text always fits
+    // into the raw length. Twice that (and 2) also keeps the room left after
+    // each encoded word above what the word wrote plus one, so the rule that
+    // ends the decoding when the buffer is nearly full never applies here and
+    // the text after a long encoded word is kept.
+    size_t capacity = 2 * field.valueLength + 2;
     char* buffer = static_cast<char*>(malloc(capacity));
     if (buffer == nullptr)
         return ST_NO_MEMORY;

@@ -74,6 +74,22 @@ TEST(GetHeaderValue, CutsToTheBufferAndAllocates)
     EXPECT_STREQ(value, "ab");
     EXPECT_GT(size, 2u);
     free(value);
+    // The text after a long encoded word is kept: the new buffer never fills up.
+    const std::string a60(60, 'a');
+    const std::string word = "=?utf-8?Q?" + a60 + "?=";
+    struct {
+        std::string raw, decoded;
+    } longWords[] = {
+        {word + " tail", a60 + " tail"},
+        {word + " " + word + " and more", a60 + a60 + " and more"},
+    };
+    for (const auto& c : longWords) {
+        std::string text = "+OK\r\nSubject: " + c.raw + "\r\n\r\n";
+        ASSERT_EQ(GetHeaderValueAlloc(text.c_str(), "\nSubject:", &value, &size), ST_OK);
+        EXPECT_EQ(value, c.decoded);
+        EXPECT_LE(c.decoded.size() + 1, size);
+        free(value);
+    }
     EXPECT_EQ(GetHeaderValueAlloc("+OK\r\n\r\nSubject: body", "\nSubject:", &value, &size), ST_NOT_FOUND);
 }
 
