@@ -66,6 +66,26 @@ StatusCode GetMessageHeaderValue(const MimeMessage* message, const char* key, ch
     return GetHeaderValue(message->text != nullptr ? message->text : "", key, dst, capacity);
 }
 
+namespace {
+
+// A name that Windows opens as a device in any folder, whatever follows its
+// first dot and whatever the letter case ("nul.txt", "Com1.tar.gz", "aux .log").
+bool IsDeviceName(const char* name)
+{
+    size_t stem = strcspn(name, ".");
+    while (stem > 0 && name[stem - 1] == ' ')
+        --stem;
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices) {
+        if (stem == strlen(device) && EqualNoCase(name, device, stem))
+            return true;
+    }
+    return stem == 4 && (EqualNoCase(name, "COM", 3) || EqualNoCase(name, "LPT", 3)) && name[3] >= '0' &&
+           name[3] <= '9';
+}
+
+} // namespace
+
 size_t SafeFileName(const char* name, char* out, size_t capacity)
 {
     if (out == nullptr || capacity == 0)
@@ -101,8 +121,17 @@ size_t SafeFileName(const char* name, char* out, size_t capacity)
     size_t start = 0;
     while (start < o && out[start] == ' ')
         ++start;
-    memmove(out, out + start, o - start + 1);
-    return o - start;
+    size_t n = o - start;
+    memmove(out, out + start, n + 1);
+    if (n > 0 && IsDeviceName(out)) {
+        // "_nul.txt" is a file; the last character goes when there is no room.
+        if (n + 1 > capacity - 1)
+            n = capacity - 2;
+        memmove(out + 1, out, n);
+        out[0] = '_';
+        out[++n] = '\0';
+    }
+    return n;
 }
 
 namespace {
@@ -175,7 +204,7 @@ StatusCode DecodeAttachment(const MimePart* record, unsigned char** bytes, size_
     const char* body = message->text + record->bodyOffset;
     unsigned char* buffer = static_cast<unsigned char*>(calloc(size_t(record->bodyLength) + 1, 1));
     if (buffer == nullptr)
-        return ST_NO_MEMORY;
+        return ST_SERVER_ERROR;
     size_t n = 0;
     if (encoding == EncodingBase64)
         n = Base64DecodeInto(body, record->bodyLength, buffer);

@@ -32,12 +32,15 @@ char* GetAttachmentName(MimePart* record, char* buffer, size_t capacity);
 
 // Makes a name from a message safe to use as a file name inside a folder the
 // user chose: directories and a drive letter are dropped, and so are "..",
-// control characters and \ / : * ? " < > |. Returns the length written (at
-// most capacity - 1); 0 when nothing usable is left.
+// control characters and \ / : * ? " < > |; a Windows device name (CON, PRN,
+// AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$, with any extension) gets
+// a leading "_". Returns the length written (at most capacity - 1); 0 when
+// nothing usable is left.
 size_t SafeFileName(const char* name, char* out, size_t capacity);
 
 // The decoded bytes of a base64, quoted-printable or uuencoded record in a new
 // buffer of body length + 1 bytes (free() it), with their count.
-// ST_BAD_ENCODING for another encoding, ST_SERVER_ERROR when decoding failed,
-// ST_BAD_ARGUMENT for missing arguments.
+// ST_BAD_ENCODING for another encoding, ST_SERVER_ERROR when decoding failed
+// (a body outside the text, or no memory for the bytes), ST_BAD_ARGUMENT for
+// missing arguments.
 StatusCode DecodeAttachment(const MimePart* record, unsigned char** bytes, size_t* count);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -44,6 +45,7 @@ TEST(HtmlToText, TagsEntitiesAndBlankLines)
         {"&#12345678901234567890123;", "?"},          // 23 digits: no character, no overflow
         {"&#123456789012345678901234;", "?4;"},       // the 24th digit is text
         {"&#9731;", "?"},                             // not in the code page
+        {"&#65601;", "?"},                            // past UTF-16: no character, not 0x41 cut to 16 bits
         {"&unknown; & x", "&unknown; & x"},
         {"a\n\n\n\nb", "a\n\nb"},
         {"a\n \t\r\n\n\nb", "a\n \t\r\nb"},
@@ -141,6 +143,10 @@ TEST(Attachments, NamesAreGeneratedKeptAndAlwaysBare)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), count), "a=b");
     free(bytes);
     EXPECT_EQ(DecodeAttachment(fourth, &bytes, &count), ST_BAD_ENCODING);
+    // A body that does not lie inside the text cannot be decoded.
+    second->bodyLength = m->length;
+    EXPECT_EQ(DecodeAttachment(second, &bytes, &count), ST_SERVER_ERROR);
+    EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(GetAttachmentName(nullptr, name, sizeof name), nullptr);
     ReleaseMessage(m);
 }
@@ -162,12 +168,31 @@ TEST(SafeFileName, StripsEverythingThatLeavesTheFolder)
         {"q\"u*o?t<e>s|:.txt", "quotes.txt"},
         {"trailing. . ", "trailing"},
         {"", ""},
+        // Device names become files.
+        {"CON", "_CON"},
+        {"nul.txt", "_nul.txt"},
+        {"Com1.tar.gz", "_Com1.tar.gz"},
+        {"lpt9", "_lpt9"},
+        {"aux .log", "_aux .log"},
+        {"..\\prn", "_prn"},
+        {"con:", "_con"},
+        {"nul.", "_nul"},
+        {"CONOUT$", "_CONOUT$"},
+        {"COM10.txt", "COM10.txt"},
+        {"console.txt", "console.txt"},
+        {"nullable", "nullable"},
     };
     for (const Case& c : cases) {
         char out[64];
-        SafeFileName(c.name, out, sizeof out);
+        EXPECT_EQ(SafeFileName(c.name, out, sizeof out), strlen(c.safe)) << c.name;
         EXPECT_STREQ(out, c.safe) << c.name;
     }
+    // The prefix fits into the capacity; a cut that leaves a device name is caught too.
+    char small[4];
+    EXPECT_EQ(SafeFileName("con.txt", small, sizeof small), 3u);
+    EXPECT_STREQ(small, "_co");
+    EXPECT_EQ(SafeFileName("AUXILIARY", small, sizeof small), 3u);
+    EXPECT_STREQ(small, "_AU");
 }
 
 } // namespace
