@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -83,6 +84,37 @@ TEST(Composer, AttachmentsGoLastAddedFirst)
     EXPECT_EQ(AddAttachment(m, nullptr, 0, nullptr, nullptr), ST_BAD_ARGUMENT);
     EXPECT_EQ(AddAttachment(m, nullptr, 0, "/no/such/file", nullptr), ST_SERVER_ERROR);
     EXPECT_EQ(RemoveAttachment(nullptr), ST_BAD_ARGUMENT);
+    ReleaseComposedMessage(m);
+}
+
+TEST(Composer, AttachmentReadFromAFile)
+{
+    const char* path = "composer_test_attachment.bin";
+    const char contents[] = "file\0bytes\xff\r\n";
+    FILE* file = fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(contents, 1, sizeof contents - 1, file), sizeof contents - 1);
+    fclose(file);
+
+    MimeMessage* m = NewComposedMessage();
+    SetComposedText(m, "see file", nullptr);
+    MimePart* record = nullptr;
+    ASSERT_EQ(AddAttachment(m, nullptr, 0, path, &record), ST_OK);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->fileName, path);
+    std::vector<std::string> lines = Write(m);
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[9], "Content-type: application/octet-stream; name=\"composer_test_attachment.bin\"");
+    EXPECT_EQ(lines[13], "ZmlsZQBieXRlc/8NCg==");  // every byte, the NUL included
+
+    // An empty file is not attached.
+    file = fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    EXPECT_EQ(AddAttachment(m, nullptr, 0, path, nullptr), ST_SERVER_ERROR);
+    EXPECT_EQ(m->attachments, record);
+    EXPECT_EQ(record->next, nullptr);
+    remove(path);
     ReleaseComposedMessage(m);
 }
 
