@@ -3,12 +3,14 @@
 #include "app/engine/message_file.h"
 #include "app/engine/session_seams.h"
 #include "app/resources/ids_shell.h"
+#include "app/resources/ids_ui.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
 #include "app/shell/check_scheduler.h"
 #include "app/shell/main_window.h"
 #include "app/shell/progress_window.h"
+#include "app/shell/shell_seams.h"
 #include "app/shell/tray.h"
 #include "app/ui/profiles_dialog.h"
 #include "common/fixed_text.h"
@@ -174,6 +176,7 @@ TEST_F(ShellWindows, NotificationUpdatesOneWindowAndRemindLaterIsRemembered)
     HWND window = NotificationWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ItemText(window, IDC_NOTIFY_TEXT), "You have 3 new message(s).");
+    EXPECT_NE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     ShowNotification(5);
     EXPECT_EQ(NotificationWindow(), window);
     EXPECT_EQ(ItemText(window, IDC_NOTIFY_TEXT), "You have 5 new message(s).");
@@ -350,6 +353,57 @@ TEST_F(ShellWindows, ProfilesDialogOpensOnlyAfterTheCheckThreadHasEnded)
     EXPECT_EQ(AccountAt(0), account);
     EXPECT_STREQ(AccountName(account), "One");
     EXPECT_STREQ(account->StatusText, "Operation canceled");
+
+    CheckEngineClose();
+    SchedulerStop();
+    DestroyWindow(owner);
+}
+
+// "&Ignore" in the notification window while the next check works on the
+// mailbox: the messages are marked read once the check thread is done with
+// them, not under its feet.
+TEST_F(ShellWindows, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions)
+{
+    MailServers servers;
+    std::string error;
+    if (!MailFixtureLoad(&servers, &error))
+        GTEST_SKIP() << error;
+    const std::string user = MailFixtureNewUser(servers, "shellack", "pw8");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, "From: a@example.com\r\nSubject: New\r\n\r\nHi\r\n").empty());
+
+    HWND owner = CreateOwner();
+    ASSERT_TRUE(SchedulerInit(owner));
+    ASSERT_TRUE(CheckEngineInit());
+    ConnectShellHooks();
+    Account* account = AddServerAccount(servers, user, "pw8");
+    ASSERT_NE(account, nullptr);
+    Reschedule(SCHED_QUEUE_ALL);
+    for (int i = 0; i < 400 && (CheckRunning() || MailboxCount(account->Mailbox) == 0); ++i)
+        Pump(50);
+    StopCheckAndWait();
+    ASSERT_EQ(MailboxCount(account->Mailbox), 1u) << account->StatusText;
+    MessageEntry* entry = MailboxEntryAt(account->Mailbox, 0);
+    ASSERT_EQ(entry->State, MSG_NEW);
+
+    // The next check prepares the mailbox and then waits for the password.
+    account->ChkPswdType = 2;
+    Reschedule(SCHED_QUEUE_ALL);
+    HWND prompt = WaitForWindow("Pigeonwatch Password Prompt", 20000);
+    ASSERT_NE(prompt, nullptr);
+    ShowNotification(1);
+    ASSERT_NE(NotificationWindow(), nullptr);
+    SendMessageA(NotificationWindow(), WM_COMMAND, IDC_NOTIFY_IGNORE, 0);
+    EXPECT_EQ(entry->State, MSG_UNCONFIRMED_UNREAD);  // as the thread left it
+
+    SetDlgItemTextA(prompt, IDC_PASSWORD_EDIT, "pw8");
+    PostMessageA(prompt, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 400 && CheckRunning(); ++i)
+        Pump(50);
+    StopCheckAndWait();
+    EXPECT_STREQ(account->StatusText, "No errors");
+    EXPECT_EQ(entry->State, MSG_READ);
+    EXPECT_EQ(MailboxCounters(account->Mailbox)->NewCount + MailboxCounters(account->Mailbox)->UnreadCount, 0u);
 
     CheckEngineClose();
     SchedulerStop();
