@@ -4,18 +4,22 @@
 // on the same message four times as large. Header extraction looks up every
 // field of the message's header by name.
 //
-//   pw_bench_mime [BASE64_FILE]
+//   pw_bench_mime [BASE64_FILE [ROUNDS]]
 //
 // Prints MB/s for each step and the ratio of the time for 4x the input to the
-// time for 1x (linear work gives about 4). Each step is timed three times and
-// the best time counts, so that the first touch of fresh memory (very slow in
-// some virtual machines) is not what is measured. With BASE64_FILE, the base64 body
-// of the 1x message is written there for comparison with other decoders.
+// time for 1x (linear work gives about 4). The two sizes are timed in turns,
+// ROUNDS times each (default 9), so that a change in the machine's load hits
+// both alike; the ratio is given from the best times (what the work itself
+// costs; the first touch of fresh memory, very slow in some virtual machines,
+// and other programs only ever add to a time) and from the medians. With
+// BASE64_FILE, the base64 body of the 1x message is written there for
+// comparison with other decoders.
 #include "app/mime/message_text.h"
 #include "app/mime/mime_message.h"
 #include "common/header_value.h"
 #include "common/mime_codecs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,15 +88,13 @@ std::string Message(int scale, std::string* base64Out)
 
 struct Times {
     double parse, decode, headers, base64;
-    size_t decodedBytes;
 };
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-Times Measure(const std::string& text, const std::string& base64)
+// The key of every field of the message's header ("\nName:"), in order.
+std::vector<std::string> HeaderKeys(const std::string& text)
 {
-    Times best = {1e9, 1e9, 1e9, 1e9, 0};
-    // The key of every field of the message's header ("\nName:"), in order.
     std::vector<std::string> keys;
     size_t headerEnd = text.find("\r\n\r\n");
     for (size_t line = text.find('\n'); line != std::string::npos && line < headerEnd;
@@ -101,50 +103,66 @@ Times Measure(const std::string& text, const std::string& base64)
         if (colon != std::string::npos && colon < headerEnd && text[line + 1] != ' ' && text[line + 1] != '\t')
             keys.push_back(text.substr(line, colon + 1 - line));
     }
-    for (int round = 0; round < 3; ++round) {
-        auto start = Clock::now();
-        MimeMessage* m = ParseMessage(text.data(), text.size());
-        double parse = Seconds(start);
+    return keys;
+}
 
-        start = Clock::now();
-        size_t decoded = 0;
-        for (MimePart* p = NextAttachment(m, nullptr); p != nullptr; p = NextAttachment(m, p)) {
-            unsigned char* bytes = nullptr;
-            size_t count = 0;
-            if (DecodeAttachment(p, &bytes, &count) == ST_OK)
-                decoded += count;
-            free(bytes);
-        }
-        char* display = nullptr;
-        size_t size = 0;
-        for (uint32_t want : {uint32_t(WantPlainText), uint32_t(KindHtml)}) {
-            if (GetMessageTextWith(m, want, PortableCodePage(), &display, &size) == ST_OK)
-                decoded += strlen(display);
-            free(display);
-        }
-        double decode = Seconds(start);
+// One round of every step on text.
+Times MeasureOnce(const std::string& text, const std::string& base64, const std::vector<std::string>& keys,
+                  std::vector<unsigned char>& out)
+{
+    Times t = {};
+    auto start = Clock::now();
+    MimeMessage* m = ParseMessage(text.data(), text.size());
+    t.parse = Seconds(start);
 
-        start = Clock::now();
-        char value[1024];
-        for (int i = 0; i < 20; ++i) {
-            for (const std::string& key : keys)
-                GetHeaderValue(text.c_str(), key.c_str(), value, sizeof value);
-        }
-        double headers = Seconds(start);
-        ReleaseMessage(m);
-
-        std::vector<unsigned char> out(base64.size());
-        start = Clock::now();
-        decoded += Base64DecodeInto(base64.data(), base64.size(), out.data());
-        double b64 = Seconds(start);
-
-        if (parse < best.parse) best.parse = parse;
-        if (decode < best.decode) best.decode = decode;
-        if (headers < best.headers) best.headers = headers;
-        if (b64 < best.base64) best.base64 = b64;
-        best.decodedBytes = decoded;
+    start = Clock::now();
+    size_t decoded = 0;
+    for (MimePart* p = NextAttachment(m, nullptr); p != nullptr; p = NextAttachment(m, p)) {
+        unsigned char* bytes = nullptr;
+        size_t count = 0;
+        if (DecodeAttachment(p, &bytes, &count) == ST_OK)
+            decoded += count;
+        free(bytes);
     }
-    return best;
+    char* display = nullptr;
+    size_t size = 0;
+    for (uint32_t want : {uint32_t(WantPlainText), uint32_t(KindHtml)}) {
+        if (GetMessageTextWith(m, want, PortableCodePage(), &display, &size) == ST_OK)
+            decoded += strlen(display);
+        free(display);
+    }
+    t.decode = Seconds(start);
+
+    start = Clock::now();
+    char value[1024];
+    for (int i = 0; i < 20; ++i) {
+        for (const std::string& key : keys)
+            GetHeaderValue(text.c_str(), key.c_str(), value, sizeof value);
+    }
+    t.headers = Seconds(start);
+    ReleaseMessage(m);
+
+    start = Clock::now();
+    decoded += Base64DecodeInto(base64.data(), base64.size(), out.data());
+    t.base64 = Seconds(start);
+    if (decoded == 0)
+        fprintf(stderr, "nothing decoded\n");
+    return t;
+}
+
+struct Summary {
+    double best, median;
+};
+
+Summary Summarize(const std::vector<Times>& rounds, double Times::*step)
+{
+    std::vector<double> values;
+    for (const Times& t : rounds)
+        values.push_back(t.*step);
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median};
 }
 
 } // namespace
@@ -162,19 +180,32 @@ int main(int argc, char** argv)
         }
         fclose(f);
     }
-    Times t1 = Measure(one, base64One);
-    Times t4 = Measure(four, base64Four);
+    int rounds = argc > 2 ? atoi(argv[2]) : 9;
+    if (rounds < 1)
+        rounds = 1;
+    std::vector<std::string> keysOne = HeaderKeys(one), keysFour = HeaderKeys(four);
+    std::vector<unsigned char> outOne(base64One.size()), outFour(base64Four.size());
+    std::vector<Times> t1, t4;
+    for (int round = 0; round < rounds; ++round) {
+        t1.push_back(MeasureOnce(one, base64One, keysOne, outOne));
+        t4.push_back(MeasureOnce(four, base64Four, keysFour, outFour));
+    }
+
     double mb1 = double(one.size()) / 1e6, mb4 = double(four.size()) / 1e6;
-    printf("message: %.1f MB (1x), %.1f MB (4x); base64 body %.1f MB (1x)\n", mb1, mb4,
-           double(base64One.size()) / 1e6);
-    auto row = [&](const char* step, double a, double b, double mbA, double mbB) {
-        printf("%-26s %9.1f MB/s (1x) %9.1f MB/s (4x)   ratio 4x/1x %.2f\n", step, mbA / a, mbB / b, b / a);
+    printf("message: %.1f MB (1x), %.1f MB (4x); base64 body %.1f MB (1x); %d rounds of each, in turns\n", mb1,
+           mb4, double(base64One.size()) / 1e6, rounds);
+    printf("%-26s %15s %15s %12s %14s\n", "", "best (1x)", "best (4x)", "4x/1x best", "4x/1x median");
+    auto row = [&](const char* step, double Times::*field, double mbA, double mbB) {
+        Summary a = Summarize(t1, field), b = Summarize(t4, field);
+        printf("%-26s %10.1f MB/s %10.1f MB/s %12.2f %14.2f\n", step, mbA / a.best, mbB / b.best, b.best / a.best,
+               b.median / a.median);
     };
-    row("parse", t1.parse, t4.parse, mb1, mb4);
-    row("decode every attachment", t1.decode, t4.decode, mb1, mb4);
-    row("every header value x20", t1.headers, t4.headers, mb1, mb4);
-    row("base64 decode alone", t1.base64, t4.base64, double(base64One.size()) / 1e6,
-        double(base64Four.size()) / 1e6);
-    printf("base64_decode_seconds_1x %.4f\n", t1.base64);
+    row("parse", &Times::parse, mb1, mb4);
+    row("decode every attachment", &Times::decode, mb1, mb4);
+    row("every header value x20", &Times::headers, mb1, mb4);
+    row("base64 decode alone", &Times::base64, double(base64One.size()) / 1e6, double(base64Four.size()) / 1e6);
+    printf("(the header values: both messages have the same header, so this step does not depend on the\n"
+           " body's size and its ratio is about 1; its MB/s are counted over the whole message)\n");
+    printf("base64_decode_seconds_1x %.4f\n", Summarize(t1, &Times::base64).best);
     return 0;
 }
