@@ -72,15 +72,26 @@ void Report(SessionProgressFn progress, unsigned id)
         progress(text.c_str(), 0);
 }
 
-void ReportCount(SessionProgressFn progress, unsigned id, uint32_t i, uint32_t count)
+// A per-message progress text. Its format is loaded once per session, since
+// the walk reports every message of the listing.
+struct CountFormat {
+    unsigned id;
+    char text[128];
+    bool loaded;
+};
+
+void ReportCount(SessionProgressFn progress, CountFormat* format, uint32_t i, uint32_t count)
 {
     if (progress == nullptr)
         return;
-    std::string format = Text(id);
-    if (format.empty())
+    if (!format->loaded) {
+        LoadResourceText(format->id, format->text, int(sizeof format->text));
+        format->loaded = true;
+    }
+    if (format->text[0] == '\0')
         return;
     char text[256];
-    snprintf(text, sizeof text, format.c_str(), int(i), int(count));
+    snprintf(text, sizeof text, format->text, int(i), int(count));
     progress(text, 0);
 }
 
@@ -246,6 +257,8 @@ struct Walk {
     bool marksKept = false;
     // Entries whose messages the server was told to delete.
     std::vector<MessageEntry*> deleted;
+    CountFormat processFormat;
+    CountFormat retrieveFormat;
 };
 
 StatusCode Login(Walk& walk, const char* greeting)
@@ -378,7 +391,7 @@ bool SaveFailed(StatusCode saved)
 StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number, const char* id)
 {
     Account* account = walk.account;
-    ReportCount(walk.progress, IDS_POP3_RETRIEVE_MESSAGE, i, count);
+    ReportCount(walk.progress, &walk.retrieveFormat, i, count);
     std::string topArgument = std::string(number) + " 0";
     if (walk.hasUidl) {
         StatusCode result = Command("TOP", topArgument.c_str(), true, true, MessageBuffer());
@@ -530,7 +543,7 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
         // not a message number.
         if (*line < '0' || *line > '9')
             break;
-        ReportCount(walk.progress, IDS_POP3_PROCESS_MESSAGE, i, count);
+        ReportCount(walk.progress, &walk.processFormat, i, count);
 
         const char* lineEnd = strchr(line, '\n');
         if (lineEnd == nullptr)
@@ -691,7 +704,8 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
     g_statusText[0] = '\0';
     NetClose(&g_socket);
 
-    Walk walk{request, request->Account, progress, seams, uint32_t(lines), true, {}, {}, false, {}};
+    Walk walk{request, request->Account, progress, seams, uint32_t(lines), true, {}, {}, false, {},
+              {IDS_POP3_PROCESS_MESSAGE, "", false}, {IDS_POP3_RETRIEVE_MESSAGE, "", false}};
     g_timeout = request->Account->ChkTmout != 0 ? request->Account->ChkTmout : 30;
 
     // Running out of memory anywhere in the session (a reply's copy, a text,

@@ -153,9 +153,16 @@ TEST_F(Pop3Test, ChecksNewMessagesWholeAndInPieces)
                                       {Ok(), Ok("logged in"), Ok("2 6000"), Multi("1 aaa\r\n2 bbb\r\n"),
                                        Headers("first"), Ok("1 5120"), Headers("=?x?= second"), Ok("2 0")},
                                       pieces)});
-        EXPECT_EQ(Check(peer), ST_OK) << "pieces of " << pieces;
+        static std::vector<std::string> progress;
+        progress.clear();
+        EXPECT_EQ(Check(peer, [](const char* text, intptr_t) { progress.push_back(text); }), ST_OK)
+            << "pieces of " << pieces;
         EXPECT_EQ(peer.Transcript(),
                   "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nTOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nLIST 2\r\nQUIT\r\n");
+        EXPECT_EQ(progress, (std::vector<std::string>{"Initializing", "Finding host", "Connecting", "Connected",
+                                                      "Authorizing", "Checking mail", "Process message 1 of 2",
+                                                      "Retrieving message 1 of 2", "Process message 2 of 2",
+                                                      "Retrieving message 2 of 2", "Disconnecting"}));
         EXPECT_EQ(Status(), "No errors");
         ASSERT_EQ(MailboxCount(account->Mailbox), 2u);
         const MessageEntry* first = MailboxEntryAt(account->Mailbox, 0);
