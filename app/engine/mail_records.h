@@ -127,6 +127,11 @@ MailboxCounterSet* MailboxCounters(Mailbox* mailbox);
 uint32_t MailboxCount(const Mailbox* mailbox);
 void MailboxDestroy(Mailbox** mailbox);
 
+// As MailboxMarkAllRead, but entries found by the check that has just ended
+// (MSG_NEW) stay new: for an acknowledgement the user gave while that check
+// ran, which covered only the messages known before it.
+void MailboxMarkEarlierRead(Mailbox* mailbox);
+
 // Number of entries whose Uidl equals uidl exactly.
 uint32_t MailboxCountUidl(Mailbox* mailbox, const char* uidl);
 

@@ -372,6 +372,28 @@ void MailboxMarkAllRead(Mailbox* mailbox)
     mailbox->counters = counters;
 }
 
+void MailboxMarkEarlierRead(Mailbox* mailbox)
+{
+    if (mailbox == nullptr)
+        return;
+    MailboxCounterSet counters = {0, 0, 0, 0};
+    uint32_t count = MailboxCount(mailbox);
+    for (uint32_t i = 0; i < count; ++i) {
+        MessageEntry* entry = EntryAt(mailbox, i);
+        if (entry->State == MSG_NEW) {
+            ++counters.NewCount;
+        } else {
+            if (entry->State == MSG_UNREAD)
+                entry->State = MSG_READ;
+            else if (entry->State == MSG_UNCONFIRMED_UNREAD)
+                entry->State = MSG_UNCONFIRMED_READ;
+            ++counters.OldCount;
+        }
+        counters.TotalSize += entry->Size;
+    }
+    mailbox->counters = counters;
+}
+
 MailboxCounterSet* MailboxCounters(Mailbox* mailbox)
 {
     return mailbox != nullptr ? &mailbox->counters : nullptr;

@@ -76,17 +76,23 @@ struct Acknowledgements {
 };
 Acknowledgements g_acks;
 
-void MarkRead(Account* account)
+// An acknowledgement carried out after a check covers only what the user had
+// been told of: the messages that check found stay new, to be announced.
+void MarkRead(Account* account, bool afterCheck)
 {
-    if (account && !account->DontCleanOldMsgs)
+    if (account == nullptr || account->DontCleanOldMsgs)
+        return;
+    if (afterCheck)
+        MailboxMarkEarlierRead(account->Mailbox);
+    else
         MailboxMarkAllRead(account->Mailbox);
 }
 
-void MarkAllRead()
+void MarkAllRead(bool afterCheck)
 {
     const uint32_t count = AccountCount();
     for (uint32_t i = 0; i < count; ++i)
-        MarkRead(AccountAt(i));
+        MarkRead(AccountAt(i), afterCheck);
 }
 
 }  // namespace
@@ -135,9 +141,9 @@ void AcknowledgeNewMailDefault(Account* account)
         return;
     }
     if (account)
-        MarkRead(account);
+        MarkRead(account, false);
     else
-        MarkAllRead();
+        MarkAllRead(false);
     LeaveCriticalSection(&g_acks.lock);
     if (!account && !CheckRunning()) {
         StopFlash();
@@ -157,10 +163,10 @@ void EndMailboxWork()
     EnterCriticalSection(&g_acks.lock);
     g_acks.checkWorking = false;
     if (g_acks.all) {
-        MarkAllRead();
+        MarkAllRead(true);
     } else {
         for (uint32_t i = 0; i < g_acks.count; ++i)
-            MarkRead(g_acks.accounts[i]);
+            MarkRead(g_acks.accounts[i], true);
     }
     g_acks.all = false;
     g_acks.count = 0;

@@ -58,6 +58,7 @@ TEST(Mailbox, TransitionsOfEveryOperationFromEveryState)
          },
          {2, 2, 2, 3, 1, 2}},
         {"mark all read", [](Mailbox* m) { MailboxMarkAllRead(m); }, {2, 2, 2, 3, 5, 5}},
+        {"mark earlier read", [](Mailbox* m) { MailboxMarkEarlierRead(m); }, {0, 2, 2, 3, 5, 5}},
     };
     for (const auto& c : cases) {
         Mailbox* mailbox = EveryState();

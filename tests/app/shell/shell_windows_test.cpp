@@ -361,7 +361,7 @@ TEST_F(ShellWindows, ProfilesDialogOpensOnlyAfterTheCheckThreadHasEnded)
 
 // "&Ignore" in the notification window while the next check works on the
 // mailbox: the messages are marked read once the check thread is done with
-// them, not under its feet.
+// them, not under its feet, and what that check found stays new.
 TEST_F(ShellWindows, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions)
 {
     MailServers servers;
@@ -386,7 +386,9 @@ TEST_F(ShellWindows, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions
     MessageEntry* entry = MailboxEntryAt(account->Mailbox, 0);
     ASSERT_EQ(entry->State, MSG_NEW);
 
-    // The next check prepares the mailbox and then waits for the password.
+    // The next check, which also finds a second message, prepares the
+    // mailbox and then waits for the password.
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, "From: b@example.com\r\nSubject: Newer\r\n\r\nHi\r\n").empty());
     account->ChkPswdType = 2;
     Reschedule(SCHED_QUEUE_ALL);
     HWND prompt = WaitForWindow("Pigeonwatch Password Prompt", 20000);
@@ -403,7 +405,11 @@ TEST_F(ShellWindows, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions
     StopCheckAndWait();
     EXPECT_STREQ(account->StatusText, "No errors");
     EXPECT_EQ(entry->State, MSG_READ);
-    EXPECT_EQ(MailboxCounters(account->Mailbox)->NewCount + MailboxCounters(account->Mailbox)->UnreadCount, 0u);
+    // The message that check found was not acknowledged: it stays new.
+    ASSERT_EQ(MailboxCount(account->Mailbox), 2u);
+    EXPECT_EQ(MailboxEntryAt(account->Mailbox, 1)->State, MSG_NEW);
+    EXPECT_EQ(MailboxCounters(account->Mailbox)->NewCount, 1u);
+    EXPECT_EQ(MailboxCounters(account->Mailbox)->UnreadCount, 0u);
 
     CheckEngineClose();
     SchedulerStop();
