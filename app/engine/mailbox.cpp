@@ -354,25 +354,11 @@ void MailboxRecount(Mailbox* mailbox, StatusCode checkResult)
     mailbox->counters = counters;
 }
 
-void MailboxMarkAllRead(Mailbox* mailbox)
-{
-    if (mailbox == nullptr)
-        return;
-    MailboxCounterSet counters = {0, 0, 0, 0};
-    uint32_t count = MailboxCount(mailbox);
-    for (uint32_t i = 0; i < count; ++i) {
-        MessageEntry* entry = EntryAt(mailbox, i);
-        if (entry->State <= MSG_READ)
-            entry->State = MSG_READ;
-        else if (entry->State == MSG_UNCONFIRMED_UNREAD)
-            entry->State = MSG_UNCONFIRMED_READ;
-        ++counters.OldCount;
-        counters.TotalSize += entry->Size;
-    }
-    mailbox->counters = counters;
-}
+namespace {
 
-void MailboxMarkEarlierRead(Mailbox* mailbox)
+// Entries become read (unconfirmed ones unconfirmed read); with keepNew the
+// entries in MSG_NEW stay new and are counted as such.
+void MarkRead(Mailbox* mailbox, bool keepNew)
 {
     if (mailbox == nullptr)
         return;
@@ -380,10 +366,10 @@ void MailboxMarkEarlierRead(Mailbox* mailbox)
     uint32_t count = MailboxCount(mailbox);
     for (uint32_t i = 0; i < count; ++i) {
         MessageEntry* entry = EntryAt(mailbox, i);
-        if (entry->State == MSG_NEW) {
+        if (keepNew && entry->State == MSG_NEW) {
             ++counters.NewCount;
         } else {
-            if (entry->State == MSG_UNREAD)
+            if (entry->State <= MSG_READ)
                 entry->State = MSG_READ;
             else if (entry->State == MSG_UNCONFIRMED_UNREAD)
                 entry->State = MSG_UNCONFIRMED_READ;
@@ -392,6 +378,18 @@ void MailboxMarkEarlierRead(Mailbox* mailbox)
         counters.TotalSize += entry->Size;
     }
     mailbox->counters = counters;
+}
+
+} // namespace
+
+void MailboxMarkAllRead(Mailbox* mailbox)
+{
+    MarkRead(mailbox, false);
+}
+
+void MailboxMarkEarlierRead(Mailbox* mailbox)
+{
+    MarkRead(mailbox, true);
 }
 
 MailboxCounterSet* MailboxCounters(Mailbox* mailbox)
