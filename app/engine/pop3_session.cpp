@@ -298,12 +298,6 @@ StatusCode Login(Walk& walk, const char* greeting)
             ownPassword = true;
         }
     }
-    auto discard = [&]() {
-        if (ownPassword)
-            free(password);
-        password = nullptr;
-        ownPassword = false;
-    };
     // A password asked for this session alone is discarded however the login
     // ends, running out of memory included.
     struct Discard {
@@ -351,11 +345,8 @@ StatusCode Login(Walk& walk, const char* greeting)
             free(account->ChkPswd);
             account->ChkPswd = nullptr;
         }
-        discard();
         return result;
     }
-    if (type == 2)
-        discard();
     return ST_OK;
 }
 
@@ -756,15 +747,12 @@ void SessionAbort(StatusCode code)
 StatusCode SessionStatusText(char* dst, uint32_t size)
 {
     StatusCode status = g_status.load();
-    char text[96];
-    if (IsAbort(status)) {
-        LoadResourceText(IDS_STATUS_CANCELED, text, int(sizeof text));
-        CopyText(dst, size, text);
-    } else if (status == ST_OK && g_statusText[0] == '\0') {
-        LoadResourceText(IDS_STATUS_NO_ERRORS, text, int(sizeof text));
-        CopyText(dst, size, text);
-    } else {
+    const int capacity = size > INT32_MAX ? INT32_MAX : int(size);
+    if (IsAbort(status))
+        LoadResourceText(IDS_STATUS_CANCELED, dst, capacity);
+    else if (status == ST_OK && g_statusText[0] == '\0')
+        LoadResourceText(IDS_STATUS_NO_ERRORS, dst, capacity);
+    else
         CopyText(dst, size, g_statusText);
-    }
     return status;
 }

@@ -48,20 +48,16 @@ constexpr SIZE_T kWorkingSetBytes = 102400;
 constexpr UINT kFirstKeyMessage = 256;
 constexpr UINT kLastKeyMessage = 264;
 
-// The big window icons, each loaded once: windows keep using the icon they
-// were given, and some are opened again and again.
-HICON g_bigIcons[IDI_TRAY_DISABLED - IDI_TRAY_IDLE + 1];
-
-HICON BigIcon(UINT id)
-{
-    if (id < IDI_TRAY_IDLE || id > IDI_TRAY_DISABLED)
-        id = IDI_TRAY_IDLE;
-    HICON& icon = g_bigIcons[id - IDI_TRAY_IDLE];
-    if (!icon)
-        icon = static_cast<HICON>(LoadImageA(g_instance ? g_instance : GetModuleHandleA(nullptr),
-                                             MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
-    return icon;
-}
+// Icons loaded so far, by id and size. Each is loaded once and kept for the
+// life of the program: windows and the tray keep using what they were given,
+// and the tray's animation changes its picture every second.
+struct LoadedIcon {
+    UINT id;
+    int size;
+    HICON icon;
+};
+LoadedIcon g_icons[32];
+int g_iconCount;
 
 void TrimWorkingSet()
 {
@@ -92,7 +88,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_CREATE: {
         g_taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-        PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(BigIcon(IDI_TRAY_IDLE)));
+        PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(IDI_TRAY_IDLE, 32)));
         return 0;
     }
     case WM_CLOSE:
@@ -359,6 +355,21 @@ void ConnectShellHooks()
     ConnectMessageFiles();
 }
 
+HICON ProgramIcon(UINT id, int size)
+{
+    for (int i = 0; i < g_iconCount; ++i) {
+        if (g_icons[i].id == id && g_icons[i].size == size)
+            return g_icons[i].icon;
+    }
+    // Past the table's end the system keeps the icon instead.
+    const bool keep = g_iconCount < static_cast<int>(sizeof g_icons / sizeof g_icons[0]);
+    HICON icon = static_cast<HICON>(
+        LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, keep ? 0 : LR_SHARED));
+    if (icon && keep)
+        g_icons[g_iconCount++] = {id, size, icon};
+    return icon;
+}
+
 HINSTANCE AppInstance()
 {
     // Before start-up (a program that only shows the shell's windows) the
@@ -421,7 +432,7 @@ void BringToFront(HWND window, UINT iconId)
 {
     if (!window)
         return;
-    HICON big = BigIcon(iconId ? iconId : IDI_TRAY_IDLE);
+    HICON big = ProgramIcon(iconId ? iconId : IDI_TRAY_IDLE, 32);
     if (big)
         SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     SetForegroundWindow(window);

@@ -48,6 +48,10 @@ void ShowHelp(UINT command, ULONG_PTR data);
 // pauses the keyboard hook's accelerators and dialog keys.
 void SetInMenuLoop(bool inMenu);
 
+// Icon id of the program at size x size pixels, loaded once and kept (do not
+// destroy it); null when there is no such icon.
+HICON ProgramIcon(UINT id, int size);
+
 // Gives the window its big icon (iconId, 0 for the program icon), brings it
 // to the foreground, briefly topmost, raised, active and focused.
 void BringToFront(HWND window, UINT iconId);

@@ -39,20 +39,6 @@ HMENU g_trayMenu;
 HWND g_notification;
 HWND g_about;
 
-// The tray pictures, each loaded once: the tray keeps its own copy of what it
-// is given, and the animation and flashing change the picture every second.
-HICON g_smallIcons[IDI_TRAY_DISABLED - IDI_TRAY_IDLE + 1];
-
-HICON LoadSmallIcon(UINT id)
-{
-    if (id < IDI_TRAY_IDLE || id > IDI_TRAY_DISABLED)
-        return nullptr;
-    HICON& icon = g_smallIcons[id - IDI_TRAY_IDLE];
-    if (!icon)
-        icon = static_cast<HICON>(LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
-    return icon;
-}
-
 void FillNotifyData(NOTIFYICONDATAA* data)
 {
     memset(data, 0, sizeof *data);
@@ -206,7 +192,7 @@ bool TrayAdd(HWND mainWindow)
     FillNotifyData(&data);
     data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
     data.uCallbackMessage = WM_COMMAND;
-    data.hIcon = LoadSmallIcon(IDI_TRAY_IDLE);
+    data.hIcon = ProgramIcon(IDI_TRAY_IDLE, 16);
     LoadResourceText(IDS_TITLE_PIGEONWATCH, data.szTip, sizeof data.szTip);
     if (!g_tip[0])
         CopyText(g_tip, sizeof g_tip, data.szTip);
@@ -222,11 +208,6 @@ void TrayRemove()
     FillNotifyData(&data);
     Shell_NotifyIconA(NIM_DELETE, &data);
     g_trayAdded = false;
-    for (HICON& icon : g_smallIcons) {
-        if (icon)
-            DestroyIcon(icon);
-        icon = nullptr;
-    }
 }
 
 void SetTrayIcon(UINT iconId)
@@ -239,7 +220,7 @@ void SetTrayIcon(UINT iconId)
             iconId = IDI_TRAY_DISABLED;
     }
     g_shownIcon = iconId;
-    ModifyTray(NIF_ICON, LoadSmallIcon(iconId));
+    ModifyTray(NIF_ICON, ProgramIcon(iconId, 16));
 }
 
 void SetTrayTip(const char* text)

@@ -29,6 +29,18 @@ protected:
         CleanStoreTest::TearDown();
         RemoveFolder(folder_);
     }
+    // Activates name in a folder of its own and changes a value; the folder
+    // is then removed, so that the profile file cannot be written. *path gets
+    // the profile's path.
+    void ActivateWhereItCannotBeSaved(const char* name, std::string* path)
+    {
+        std::string sub = folder_ + "gone\\";
+        ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+        *path = sub + name;
+        ASSERT_EQ(ActivateProfile(path->c_str()), ST_OK);
+        PutNumber(std::string(kStorePath) + "\\Home", "ChkPort", 995);
+        RemoveFolder(sub);
+    }
     std::string folder_;
 };
 
@@ -201,12 +213,8 @@ int OfferOtherName(void*, char* path, size_t capacity, const char* title, const 
 
 TEST_F(Profiles, UnwritableFileOffersAnotherName)
 {
-    std::string sub = folder_ + "gone\\";
-    ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
-    std::string path = sub + "P.pwpf";
-    ASSERT_EQ(ActivateProfile(path.c_str()), ST_OK);
-    PutNumber(std::string(kStorePath) + "\\Home", "ChkPort", 995);
-    RemoveFolder(sub);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(ActivateWhereItCannotBeSaved("P.pwpf", &path));
     g_offered = folder_ + "Other.pwpf";
     SetPickSaveFileSeam(OfferOtherName);
     MessageCapture capture;
@@ -225,12 +233,8 @@ TEST_F(Profiles, UnwritableFileGoesToARecoveryFile)
         const char* offered;
     } cases[] = {{nullptr, ""}, {OfferOtherName, "missing\\Other.pwpf"}};
     for (const Case& c : cases) {
-        std::string sub = folder_ + "gone\\";
-        ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
-        std::string path = sub + "Lost.pwpf";
-        ASSERT_EQ(ActivateProfile(path.c_str()), ST_OK);
-        PutNumber(std::string(kStorePath) + "\\Home", "ChkPort", 995);
-        RemoveFolder(sub);
+        std::string path;
+        ASSERT_NO_FATAL_FAILURE(ActivateWhereItCannotBeSaved("Lost.pwpf", &path));
         g_offered = folder_ + c.offered;
         SetPickSaveFileSeam(c.dialog);
         MessageCapture capture;

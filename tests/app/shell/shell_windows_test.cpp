@@ -133,6 +133,49 @@ protected:
     std::string profile;
 };
 
+// The scheduler and the check engine of this thread, with the program's own
+// wiring, checking an account on the fixture's POP3 server.
+class ShellChecks : public ShellWindows {
+protected:
+    void SetUp() override
+    {
+        ShellWindows::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string error;
+        if (!MailFixtureLoad(&servers, &error))
+            GTEST_SKIP() << error;
+        owner = CreateOwner();
+        ASSERT_TRUE(SchedulerInit(owner));
+        ASSERT_TRUE(CheckEngineInit());
+        engineStarted = true;
+        ConnectShellHooks();
+    }
+    void TearDown() override
+    {
+        if (engineStarted) {
+            StopCheckAndWait();
+            CheckEngineClose();
+            SchedulerStop();
+        }
+        if (owner)
+            DestroyWindow(owner);
+        ShellWindows::TearDown();
+    }
+    // A check of every account, waited for until it has ended and the account
+    // lists a message.
+    void CheckUntilListed(Account* account)
+    {
+        Reschedule(SCHED_QUEUE_ALL);
+        for (int i = 0; i < 400 && (CheckRunning() || MailboxCount(account->Mailbox) == 0); ++i)
+            Pump(50);
+        StopCheckAndWait();
+    }
+    MailServers servers;
+    HWND owner = nullptr;
+    bool engineStarted = false;
+};
+
 TEST_F(ShellWindows, ProgressKeepsTextsWhileClosedCutsThemAndReopensWhereItWasHidden)
 {
     SetProgressTitle("Home");
@@ -220,29 +263,18 @@ TEST_F(ShellWindows, MailClientStartsOrSaysWhyNot)
 // A single retrieval (as the result window asks for one): the check thread
 // fetches the message while the progress window is shown modally, with
 // "&Hide" disabled, and the window goes away by itself when the thread ends.
-TEST_F(ShellWindows, SingleRetrievalRunsBehindTheModalProgressWindow)
+TEST_F(ShellChecks, SingleRetrievalRunsBehindTheModalProgressWindow)
 {
-    MailServers servers;
-    std::string error;
-    if (!MailFixtureLoad(&servers, &error))
-        GTEST_SKIP() << error;
     const std::string user = MailFixtureNewUser(servers, "shellone", "pw5");
     ASSERT_FALSE(user.empty());
     ASSERT_FALSE(MailFixturePutMessage(servers, user,
                                        "From: a@example.com\r\nSubject: Fetch me\r\n\r\nThe body\r\n")
                      .empty());
-
-    HWND owner = CreateOwner();
-    ASSERT_TRUE(SchedulerInit(owner));
-    ASSERT_TRUE(CheckEngineInit());
     Account* account = AddServerAccount(servers, user, "pw5");
     ASSERT_NE(account, nullptr);
 
     // A check of the account first, for the message's id.
-    Reschedule(SCHED_QUEUE_ALL);
-    for (int i = 0; i < 200 && (CheckRunning() || MailboxCount(account->Mailbox) == 0); ++i)
-        Pump(50);
-    StopCheckAndWait();
+    CheckUntilListed(account);
     ASSERT_EQ(MailboxCount(account->Mailbox), 1u) << account->StatusText;
     const MessageEntry* entry = MailboxEntryAt(account->Mailbox, 0);
 
@@ -253,7 +285,6 @@ TEST_F(ShellWindows, SingleRetrievalRunsBehindTheModalProgressWindow)
     const std::string root = std::string(temp) + "pw-shell-files-" + std::to_string(GetCurrentProcessId());
     const std::string folder = root + "\\One";
     ASSERT_TRUE(SetOwnedText(&GlobalSettingsBlock()->DwnRtDir, root.c_str()));
-    ConnectShellHooks();
 
     CheckRequest request{};
     request.Flags = REQ_RETRIEVE_WHOLE;
@@ -279,11 +310,6 @@ TEST_F(ShellWindows, SingleRetrievalRunsBehindTheModalProgressWindow)
     DeleteFileA((folder + "\\" + name).c_str());
     RemoveDirectoryA(folder.c_str());
     RemoveDirectoryA(root.c_str());
-
-    StopCheckAndWait();
-    CheckEngineClose();
-    SchedulerStop();
-    DestroyWindow(owner);
 }
 
 // What the Profiles dialog found when it came up.
@@ -314,19 +340,10 @@ DWORD WINAPI WatchForProfilesDialog(void* parameter)
 // The Profiles dialog frees the accounts when it switches profiles, so it
 // opens only once the check thread is gone. Here the thread waits in the
 // password prompt when "&Profiles..." is chosen from the tray.
-TEST_F(ShellWindows, ProfilesDialogOpensOnlyAfterTheCheckThreadHasEnded)
+TEST_F(ShellChecks, ProfilesDialogOpensOnlyAfterTheCheckThreadHasEnded)
 {
-    MailServers servers;
-    std::string error;
-    if (!MailFixtureLoad(&servers, &error))
-        GTEST_SKIP() << error;
     const std::string user = MailFixtureNewUser(servers, "shellprof", "pw6");
     ASSERT_FALSE(user.empty());
-
-    HWND owner = CreateOwner();
-    ASSERT_TRUE(SchedulerInit(owner));
-    ASSERT_TRUE(CheckEngineInit());
-    ConnectShellHooks();
     Account* account = AddServerAccount(servers, user, nullptr);
     ASSERT_NE(account, nullptr);
 
@@ -353,35 +370,19 @@ TEST_F(ShellWindows, ProfilesDialogOpensOnlyAfterTheCheckThreadHasEnded)
     EXPECT_EQ(AccountAt(0), account);
     EXPECT_STREQ(AccountName(account), "One");
     EXPECT_STREQ(account->StatusText, "Operation canceled");
-
-    CheckEngineClose();
-    SchedulerStop();
-    DestroyWindow(owner);
 }
 
 // "&Ignore" in the notification window while the next check works on the
 // mailbox: the messages are marked read once the check thread is done with
 // them, not under its feet, and what that check found stays new.
-TEST_F(ShellWindows, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions)
+TEST_F(ShellChecks, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions)
 {
-    MailServers servers;
-    std::string error;
-    if (!MailFixtureLoad(&servers, &error))
-        GTEST_SKIP() << error;
     const std::string user = MailFixtureNewUser(servers, "shellack", "pw8");
     ASSERT_FALSE(user.empty());
     ASSERT_FALSE(MailFixturePutMessage(servers, user, "From: a@example.com\r\nSubject: New\r\n\r\nHi\r\n").empty());
-
-    HWND owner = CreateOwner();
-    ASSERT_TRUE(SchedulerInit(owner));
-    ASSERT_TRUE(CheckEngineInit());
-    ConnectShellHooks();
     Account* account = AddServerAccount(servers, user, "pw8");
     ASSERT_NE(account, nullptr);
-    Reschedule(SCHED_QUEUE_ALL);
-    for (int i = 0; i < 400 && (CheckRunning() || MailboxCount(account->Mailbox) == 0); ++i)
-        Pump(50);
-    StopCheckAndWait();
+    CheckUntilListed(account);
     ASSERT_EQ(MailboxCount(account->Mailbox), 1u) << account->StatusText;
     MessageEntry* entry = MailboxEntryAt(account->Mailbox, 0);
     ASSERT_EQ(entry->State, MSG_NEW);
@@ -410,10 +411,6 @@ TEST_F(ShellWindows, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions
     EXPECT_EQ(MailboxEntryAt(account->Mailbox, 1)->State, MSG_NEW);
     EXPECT_EQ(MailboxCounters(account->Mailbox)->NewCount, 1u);
     EXPECT_EQ(MailboxCounters(account->Mailbox)->UnreadCount, 0u);
-
-    CheckEngineClose();
-    SchedulerStop();
-    DestroyWindow(owner);
 }
 
 }  // namespace
