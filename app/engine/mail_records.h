@@ -139,3 +139,11 @@ uint32_t MailboxCountUidl(Mailbox* mailbox, const char* uidl);
 // successful check: used when the check could not tell which message on the
 // server the mark meant. The note is dropped by the recount.
 void MailboxHoldMark(Mailbox* mailbox, const MessageEntry* entry);
+
+// Brings the counters up to date as a recount does, but removes nothing:
+// entries in states 3, 4 and 5 count as old.
+void MailboxTally(Mailbox* mailbox);
+
+// Removes, in one pass and keeping the order of the rest, every entry for
+// which drop(entry, context) is true.
+void MailboxRemoveIf(Mailbox* mailbox, bool (*drop)(MessageEntry* entry, void* context), void* context);

@@ -339,6 +339,13 @@ void MailboxRecount(Mailbox* mailbox, StatusCode checkResult)
     if (index != nullptr)
         index->heldMarks.clear();
 
+    MailboxTally(mailbox);
+}
+
+void MailboxTally(Mailbox* mailbox)
+{
+    if (mailbox == nullptr)
+        return;
     MailboxCounterSet counters = {0, 0, 0, 0};
     uint32_t count = MailboxCount(mailbox);
     for (uint32_t i = 0; i < count; ++i) {
@@ -352,6 +359,30 @@ void MailboxRecount(Mailbox* mailbox, StatusCode checkResult)
         counters.TotalSize += entry->Size;
     }
     mailbox->counters = counters;
+}
+
+void MailboxRemoveIf(Mailbox* mailbox, bool (*drop)(MessageEntry* entry, void* context), void* context)
+{
+    if (mailbox == nullptr || drop == nullptr)
+        return;
+    struct Test {
+        bool (*drop)(MessageEntry*, void*);
+        void* context;
+        MailboxIndex* index;
+    } test = {drop, context, mailbox->index};
+    auto adapter = [](void* record, void* t) {
+        auto* given = static_cast<Test*>(t);
+        auto* entry = static_cast<MessageEntry*>(record);
+        if (!given->drop(entry, given->context))
+            return false;
+        if (given->index != nullptr)
+            given->index->heldMarks.erase(entry);
+        return true;
+    };
+    uint32_t before = MailboxCount(mailbox);
+    NamedListRemoveIf(mailbox->entries, adapter, &test);
+    if (MailboxCount(mailbox) != before)
+        InvalidateIndex(mailbox);
 }
 
 namespace {

@@ -240,6 +240,7 @@ size_t Length(const char* text) { return text != nullptr ? strlen(text) : 0; }
 struct Walk {
     CheckRequest* request;
     Account* account;
+    Mailbox** mailbox;  // the mailbox reconciled: the request's copy, else the account's own
     SessionProgressFn progress;
     const SessionSeams* seams;
     uint32_t linesToDownload;
@@ -445,7 +446,7 @@ StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number
             return result;
         FillSize(&entry, listed);
         entry.State = (action & FILTER_NO_NOTIFY) ? MSG_UNREAD : MSG_NEW;
-        result = MailboxAdd(&account->Mailbox, &entry);
+        result = MailboxAdd(walk.mailbox, &entry);
         if (result != ST_OK)
             return RecordFailure(result, nullptr);
     }
@@ -482,7 +483,7 @@ StatusCode RetrieveTarget(Walk& walk, const char* number, const char* id)
 // reach because an earlier entry has the same id.
 StatusCode DeletePending(Walk& walk)
 {
-    Mailbox* mailbox = walk.account->Mailbox;
+    Mailbox* mailbox = *walk.mailbox;
     for (const Walk::PendingDelete& pending : walk.pendingDeletes) {
         bool unique = walk.serverIdCount[pending.id] == 1 &&
                       MailboxCountUidl(mailbox, pending.id.c_str()) == 1;
@@ -515,7 +516,7 @@ void RemoveDeleted(Walk& walk)
 {
     if (walk.deleted.empty())
         return;
-    Mailbox* mailbox = walk.account->Mailbox;
+    Mailbox* mailbox = *walk.mailbox;
     std::sort(walk.deleted.begin(), walk.deleted.end());
     for (uint32_t i = MailboxCount(mailbox); i-- > 0;) {
         if (std::binary_search(walk.deleted.begin(), walk.deleted.end(), MailboxEntryAt(mailbox, i)))
@@ -572,7 +573,7 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
             if (strncmp(id, walk.request->TargetUidl != nullptr ? walk.request->TargetUidl : "", 128) == 0)
                 return RetrieveTarget(walk, number.c_str(), id);
         } else {
-            MessageEntry* known = MailboxFindByUidl(account->Mailbox, id, nullptr);
+            MessageEntry* known = MailboxFindByUidl(*walk.mailbox, id, nullptr);
             if (known != nullptr && known->State == MSG_DELETE) {
                 if (walk.hasUidl) {
                     StatusCode result = Command("DELE", number.c_str(), false, true, MessageBuffer());
@@ -584,7 +585,7 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
                 }
             } else if (known != nullptr) {
                 if (!account->DontCleanOldMsgs)
-                    MailboxConfirm(account->Mailbox, known);
+                    MailboxConfirm(*walk.mailbox, known);
             } else {
                 StatusCode result = NewMessage(walk, i, count, number.c_str(), id);
                 if (result != ST_OK)
@@ -695,7 +696,8 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
     g_statusText[0] = '\0';
     NetClose(&g_socket);
 
-    Walk walk{request, request->Account, progress, seams, uint32_t(lines), true, {}, {}, false, {},
+    Mailbox** mailbox = request->WorkMailbox != nullptr ? request->WorkMailbox : &request->Account->Mailbox;
+    Walk walk{request, request->Account, mailbox, progress, seams, uint32_t(lines), true, {}, {}, false, {},
               {IDS_POP3_PROCESS_MESSAGE, "", false}, {IDS_POP3_RETRIEVE_MESSAGE, "", false}};
     g_timeout = request->Account->ChkTmout != 0 ? request->Account->ChkTmout : 30;
 

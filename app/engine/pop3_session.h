@@ -33,6 +33,10 @@ struct CheckRequest {
     uint32_t Lines;          // retrieval with REQ_RETRIEVE_TOP: body lines to fetch
     char* Buffer;            // retrieval: receives the whole reply (growable, owned by the requester)
     uint32_t BufferSize;
+    // Check: the mailbox the session reconciles with the server; null for the
+    // account's own. The check engine passes a copy it owns, so that the
+    // windows keep the account's mailbox to themselves meanwhile.
+    Mailbox** WorkMailbox;
 };
 
 using SessionProgressFn = void (*)(const char* text, intptr_t context);

@@ -2,6 +2,8 @@
 // loop with the keyboard hook, and the shutdown.
 #include "app/shell/main_window.h"
 
+#include "app/check/check_engine.h"
+#include "app/check/check_scheduler.h"
 #include "app/engine/message_file.h"
 #include "app/engine/session_seams.h"
 #include "app/resources/ids_settings.h"
@@ -9,17 +11,20 @@
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
-#include "app/shell/check_scheduler.h"
+#include "app/shell/check_reports.h"
 #include "app/shell/command_line.h"
 #include "app/shell/progress_window.h"
 #include "app/shell/shell_seams.h"
-#include "app/shell/shell_trace.h"
 #include "app/shell/tray.h"
+#include "app/ui/menu_loop.h"
 #include "app/ui/profiles_dialog.h"
+#include "app/ui/program_help.h"
 #include "app/ui/small_dialogs.h"
+#include "common/event_trace.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "common/resource_text.h"
+#include "common/window_front.h"
 
 #include <cstring>
 
@@ -27,18 +32,11 @@ const char kMainWindowClass[] = "Pigeonwatch";
 
 namespace {
 
-// Function calls handed to the user-interface thread (CallOnUiThread).
-constexpr UINT UM_SHELL_CALL = WM_USER + 150;
-
 HINSTANCE g_instance;
 HWND g_mainWindow;
-DWORD g_uiThreadId;
 HACCEL g_accelerators;
 HHOOK g_hook;
-HANDLE g_showEvent;
 UINT g_taskbarCreated;
-char g_helpFile[MAX_PATH];
-volatile LONG g_inMenu;
 volatile LONG g_shuttingDown;
 
 constexpr SIZE_T kWorkingSetBytes = 102400;
@@ -48,17 +46,6 @@ constexpr SIZE_T kWorkingSetBytes = 102400;
 constexpr UINT kFirstKeyMessage = 256;
 constexpr UINT kLastKeyMessage = 264;
 
-// Icons loaded so far, by id and size. Each is loaded once and kept for the
-// life of the program: windows and the tray keep using what they were given,
-// and the tray's animation changes its picture every second.
-struct LoadedIcon {
-    UINT id;
-    int size;
-    HICON icon;
-};
-LoadedIcon g_icons[32];
-int g_iconCount;
-
 void TrimWorkingSet()
 {
     SetProcessWorkingSetSize(GetCurrentProcess(), kWorkingSetBytes, kWorkingSetBytes);
@@ -66,7 +53,7 @@ void TrimWorkingSet()
 
 void SetHelpFilePath()
 {
-    g_helpFile[0] = '\0';
+    SetHelpFile("");
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
     if (n == 0 || n >= sizeof path)
@@ -77,9 +64,11 @@ void SetHelpFilePath()
     slash[1] = '\0';
     char name[64];
     LoadResourceText(IDS_SHELL_HELP_FILE, name, sizeof name);
-    if (strlen(path) + strlen(name) < sizeof g_helpFile) {
-        CopyText(g_helpFile, sizeof g_helpFile, path);
-        strcat(g_helpFile, name);
+    char file[MAX_PATH];
+    if (strlen(path) + strlen(name) < sizeof file) {
+        CopyText(file, sizeof file, path);
+        strcat(file, name);
+        SetHelpFile(file);
     }
 }
 
@@ -126,16 +115,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (!CheckRunning())
             UpdateTraySummary(nullptr, nullptr, nullptr);
         return 0;
-    case UM_SHELL_CALL:
-        reinterpret_cast<void (*)(intptr_t)>(wParam)(static_cast<intptr_t>(lParam));
-        return 0;
     case UM_SHOWFILTERED:
         if (lParam) {
             const char* text = reinterpret_cast<const char*>(lParam);
             Seams().openPreviewWindow(reinterpret_cast<const char*>(wParam), text, strlen(text));
         }
-        if (g_showEvent)
-            SetEvent(g_showEvent);
+        FilteredMessageShown();
         return 0;
     default:
         break;
@@ -153,7 +138,7 @@ LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam)
 {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
     if (code >= 0 && wParam == PM_REMOVE && msg && msg->message >= kFirstKeyMessage &&
-        msg->message <= kLastKeyMessage && g_inMenu == 0) {
+        msg->message <= kLastKeyMessage && !InMenuLoop()) {
         HWND active = GetActiveWindow();
         bool taken = false;
         if (active && g_accelerators && TranslateAcceleratorA(active, g_accelerators, msg))
@@ -198,39 +183,13 @@ void EnableSettingsCommand(bool enabled)
         EnableMenuItem(TrayMenu(), IDM_SETTINGS, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-bool SettingsDialogOpenNow(bool bringToFront)
-{
-    return Seams().settingsDialogOpen(bringToFront);
-}
-
-void ProfilesDialogOpened(void* window)
-{
-    SetProfilesDialogWindow(static_cast<HWND>(window));
-}
-
-void StartScheduleMode(uint32_t mode)
-{
-    Reschedule(mode);
-}
-
-void ProfilesHelp(void*)
-{
-    ShowHelp(HELP_CONTENTS, 0);
-}
-
-// The Profiles dialog stops the check and the timers through the shell, and
-// the settings module opens it (at start without a profile) through its seam.
+// The Profiles dialog stops and holds the check engine itself; the tray's
+// "&Settings..." command is grayed while it is open. The settings module
+// opens it (at start without a profile) through its seam.
 void ConnectProfilesDialog()
 {
     ProfilesDialogHooks hooks{};
-    hooks.settingsDialogOpen = SettingsDialogOpenNow;
-    hooks.stopCheckAndWait = StopCheckAndWait;
-    hooks.stopCheckTimers = StopAccountTimers;
     hooks.enableSettingsCommand = EnableSettingsCommand;
-    hooks.dialogWindow = ProfilesDialogOpened;
-    hooks.startSchedule = StartScheduleMode;
-    hooks.showHelp = ProfilesHelp;
-    hooks.clearCheckQueue = ClearCheckQueue;
     SetProfilesDialogHooks(&hooks);
     ConnectUiToSettings();
 }
@@ -296,7 +255,7 @@ bool CreateMainWindow()
         return false;
     }
     TrayAdd(g_mainWindow);
-    g_showEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetHelpOwner(g_mainWindow);
     return true;
 }
 
@@ -318,7 +277,7 @@ bool Initialise(HINSTANCE instance, const char* profile)
         ShowMessage(nullptr, MB_OK, IDS_TITLE_PIGEONWATCH, IDS_SHELL_TIMER_INIT_FAILED);
         return false;
     }
-    if (!CheckEngineInit()) {
+    if (!CheckEngineInit(g_mainWindow)) {
         ShowMessage(nullptr, MB_OK, IDS_TITLE_PIGEONWATCH, IDS_SHELL_MAIL_INIT_FAILED);
         return false;
     }
@@ -326,7 +285,7 @@ bool Initialise(HINSTANCE instance, const char* profile)
     UpdateTraySummary(nullptr, nullptr, nullptr);
 
     if (IsProfileActive() && !AnyAccountConfigured()) {
-        ShellTrace("settings-dialog at start");
+        TraceEvent("settings-dialog at start");
         RunCommand(IDM_SETTINGS);
         return true;
     }
@@ -353,21 +312,7 @@ void ConnectShellHooks()
     ConnectProfilesDialog();
     InstallSessionSeams();
     ConnectMessageFiles();
-}
-
-HICON ProgramIcon(UINT id, int size)
-{
-    for (int i = 0; i < g_iconCount; ++i) {
-        if (g_icons[i].id == id && g_icons[i].size == size)
-            return g_icons[i].icon;
-    }
-    // Past the table's end the system keeps the icon instead.
-    const bool keep = g_iconCount < static_cast<int>(sizeof g_icons / sizeof g_icons[0]);
-    HICON icon = static_cast<HICON>(
-        LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, keep ? 0 : LR_SHARED));
-    if (icon && keep)
-        g_icons[g_iconCount++] = {id, size, icon};
-    return icon;
+    ConnectCheckReports();
 }
 
 HINSTANCE AppInstance()
@@ -382,72 +327,16 @@ HWND MainWindow()
     return g_mainWindow;
 }
 
-HANDLE ShowEvent()
-{
-    return g_showEvent;
-}
-
 bool ShuttingDown()
 {
     return g_shuttingDown != 0;
-}
-
-void CallOnUiThread(void (*fn)(intptr_t argument), intptr_t argument)
-{
-    if (GetCurrentThreadId() == g_uiThreadId || !g_mainWindow) {
-        fn(argument);
-        return;
-    }
-    SendMessageA(g_mainWindow, UM_SHELL_CALL, reinterpret_cast<WPARAM>(fn),
-                 static_cast<LPARAM>(argument));
-}
-
-void PostToUiThread(void (*fn)(intptr_t argument), intptr_t argument)
-{
-    if (!g_mainWindow || !PostMessageA(g_mainWindow, UM_SHELL_CALL, reinterpret_cast<WPARAM>(fn),
-                                       static_cast<LPARAM>(argument)))
-        fn(argument);
-}
-
-void RequestShutdown()
-{
-    if (GetCurrentThreadId() == g_uiThreadId)
-        Shutdown();
-    else if (g_mainWindow)
-        PostMessageA(g_mainWindow, UM_QUIT, 0, 0);
-}
-
-void SetInMenuLoop(bool inMenu)
-{
-    InterlockedExchange(&g_inMenu, inMenu ? 1 : 0);
-}
-
-void ShowHelp(UINT command, ULONG_PTR data)
-{
-    if (g_helpFile[0])
-        Seams().help(g_mainWindow, g_helpFile, command, data);
-}
-
-void BringToFront(HWND window, UINT iconId)
-{
-    if (!window)
-        return;
-    HICON big = ProgramIcon(iconId ? iconId : IDI_TRAY_IDLE, 32);
-    if (big)
-        SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    SetForegroundWindow(window);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    BringWindowToTop(window);
-    SetActiveWindow(window);
-    SetFocus(window);
 }
 
 void Shutdown()
 {
     if (InterlockedExchange(&g_shuttingDown, 1) != 0)
         return;
-    ShellTrace("shutdown (thread %lu)", GetCurrentThreadId());
+    TraceEvent("shutdown (thread %lu)", GetCurrentThreadId());
     CloseNotification();
     DestroyTrayMenu();
     if (g_mainWindow) {
@@ -456,10 +345,11 @@ void Shutdown()
         StopCheckAndWait();
         CheckEngineClose();
         SchedulerStop();
+        StopAnimation();
+        StopFlash();
         CloseProgress();
         TrayRemove();
-        if (g_helpFile[0])
-            Seams().help(g_mainWindow, g_helpFile, HELP_QUIT, 0);
+        ShowHelp(HELP_QUIT, 0);
     }
     ShutdownProfiles();
     PostQuitMessage(0);
@@ -468,7 +358,6 @@ void Shutdown()
 int RunPigeonwatch(HINSTANCE instance, const char* commandLine)
 {
     g_instance = instance;
-    g_uiThreadId = GetCurrentThreadId();
     CommandLineRequest request;
     ParseCommandLine(commandLine, &request);
     if (request.mode == RUN_DELORIG)
@@ -491,7 +380,7 @@ int RunPigeonwatch(HINSTANCE instance, const char* commandLine)
         Shutdown();
         return -1;
     }
-    ShellTrace("started");
+    TraceEvent("started");
     TrimWorkingSet();
     g_accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     g_hook = SetWindowsHookExA(WH_GETMESSAGE, KeyboardHook, nullptr, GetCurrentThreadId());
@@ -499,6 +388,6 @@ int RunPigeonwatch(HINSTANCE instance, const char* commandLine)
     Shutdown();
     if (g_hook)
         UnhookWindowsHookEx(g_hook);
-    ShellTrace("ended");
+    TraceEvent("ended");
     return 0;
 }

@@ -4,13 +4,14 @@
 // the check thread writes them through SetProgressTitle and ProgressCallback.
 #include "app/shell/progress_window.h"
 
+#include "app/check/check_engine.h"
 #include "app/resources/ids_shell.h"
 #include "app/settings/global_settings.h"
-#include "app/shell/check_scheduler.h"
 #include "app/shell/main_window.h"
 #include "app/shell/tray.h"
 #include "common/fixed_text.h"
 #include "common/resource_text.h"
+#include "common/window_front.h"
 
 #include <cstdio>
 
@@ -179,7 +180,7 @@ void ProgressCallback(const char* text, intptr_t)
     LoadResourceText(IDS_SHELL_TIP_PROGRESS, format, sizeof format);
     snprintf(tip, sizeof tip, format, title, status);
     // The tip belongs to the user-interface thread, like the tray icon.
-    CallOnUiThread(SetTipOnUiThread, reinterpret_cast<intptr_t>(tip));
+    RunOnUiThread(SetTipOnUiThread, reinterpret_cast<intptr_t>(tip));
 }
 
 HWND ProgressWindow()

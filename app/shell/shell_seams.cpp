@@ -5,12 +5,9 @@
 
 #include "app/resources/ids_settings.h"
 #include "app/resources/ids_shell.h"
-#include "app/settings/account_list.h"
-#include "app/ui/profiles_dialog.h"
-#include "app/shell/check_scheduler.h"
 #include "app/shell/main_window.h"
-#include "app/shell/shell_trace.h"
-#include "app/shell/tray.h"
+#include "app/ui/profiles_dialog.h"
+#include "common/event_trace.h"
 #include "common/message_box.h"
 
 namespace {
@@ -23,34 +20,24 @@ void NotAvailable()
 
 void NoSettingsDialog(HWND)
 {
-    ShellTrace("settings dialog requested");
+    TraceEvent("settings dialog requested");
     NotAvailable();
 }
-bool NoSettingsOpen(bool) { return false; }
 void NoResultWindow()
 {
-    ShellTrace("result window requested");
+    TraceEvent("result window requested");
     NotAvailable();
 }
-HWND NoResultHandle() { return nullptr; }
 void NoCompose() { NotAvailable(); }
 void NoPreview(const char*, const char*, size_t) {}
-// The Profiles dialog is reached through the settings module's seam, which
-// the dialog's own module fills.
 int ProfilesDialog(HWND owner, int mode)
 {
     return OpenProfilesDialog(owner, mode);
 }
 int NoUninstall(const char*) { return 0; }
-void NoHelp(HWND, const char*, UINT, ULONG_PTR) {}
-void NoDial(const char*) {}
-void NoHangUp(bool) {}
-bool NoDialup() { return false; }
 
 const ShellSeams kDefaults = {
-    NoSettingsDialog, NoSettingsOpen, NoResultWindow, NoResultHandle, AcknowledgeNewMailDefault,
-    NoCompose, NoPreview, ProfilesDialog, NoUninstall, NoUninstall, NoHelp, NoDial, NoHangUp,
-    NoDialup,
+    NoSettingsDialog, NoResultWindow, NoCompose, NoPreview, ProfilesDialog, NoUninstall, NoUninstall,
 };
 
 ShellSeams g_seams = kDefaults;
@@ -59,40 +46,6 @@ template <typename T>
 void Take(T& member, T given, T fallback)
 {
     member = given ? given : fallback;
-}
-
-// Acknowledgements asked for while the check thread works on the mailboxes
-// wait here until it is done with them.
-struct Acknowledgements {
-    CRITICAL_SECTION lock;
-    bool checkWorking;
-    bool all;
-    uint32_t count;
-    Account* accounts[256];
-    Acknowledgements() : checkWorking(false), all(false), count(0), accounts{}
-    {
-        InitializeCriticalSection(&lock);
-    }
-};
-Acknowledgements g_acks;
-
-// An acknowledgement carried out after a check covers only what the user had
-// been told of: the messages that check found stay new, to be announced.
-void MarkRead(Account* account, bool afterCheck)
-{
-    if (account == nullptr || account->DontCleanOldMsgs)
-        return;
-    if (afterCheck)
-        MailboxMarkEarlierRead(account->Mailbox);
-    else
-        MailboxMarkAllRead(account->Mailbox);
-}
-
-void MarkAllRead(bool afterCheck)
-{
-    const uint32_t count = AccountCount();
-    for (uint32_t i = 0; i < count; ++i)
-        MarkRead(AccountAt(i), afterCheck);
 }
 
 }  // namespace
@@ -109,66 +62,10 @@ void SetShellSeams(const ShellSeams* seams)
         return;
     }
     Take(g_seams.showSettingsDialog, seams->showSettingsDialog, kDefaults.showSettingsDialog);
-    Take(g_seams.settingsDialogOpen, seams->settingsDialogOpen, kDefaults.settingsDialogOpen);
     Take(g_seams.showResultWindow, seams->showResultWindow, kDefaults.showResultWindow);
-    Take(g_seams.resultWindow, seams->resultWindow, kDefaults.resultWindow);
-    Take(g_seams.acknowledgeNewMail, seams->acknowledgeNewMail, kDefaults.acknowledgeNewMail);
     Take(g_seams.openComposeWindow, seams->openComposeWindow, kDefaults.openComposeWindow);
     Take(g_seams.openPreviewWindow, seams->openPreviewWindow, kDefaults.openPreviewWindow);
     Take(g_seams.openProfilesDialog, seams->openProfilesDialog, kDefaults.openProfilesDialog);
     Take(g_seams.uninstall, seams->uninstall, kDefaults.uninstall);
     Take(g_seams.deleteOriginal, seams->deleteOriginal, kDefaults.deleteOriginal);
-    Take(g_seams.help, seams->help, kDefaults.help);
-    Take(g_seams.dial, seams->dial, kDefaults.dial);
-    Take(g_seams.hangUp, seams->hangUp, kDefaults.hangUp);
-    Take(g_seams.dialupConnected, seams->dialupConnected, kDefaults.dialupConnected);
-}
-
-void AcknowledgeNewMailDefault(Account* account)
-{
-    EnterCriticalSection(&g_acks.lock);
-    if (g_acks.checkWorking) {
-        if (!account) {
-            g_acks.all = true;
-        } else if (g_acks.count < sizeof g_acks.accounts / sizeof g_acks.accounts[0]) {
-            bool listed = false;
-            for (uint32_t i = 0; i < g_acks.count; ++i)
-                listed = listed || g_acks.accounts[i] == account;
-            if (!listed)
-                g_acks.accounts[g_acks.count++] = account;
-        }
-        LeaveCriticalSection(&g_acks.lock);
-        return;
-    }
-    if (account)
-        MarkRead(account, false);
-    else
-        MarkAllRead(false);
-    LeaveCriticalSection(&g_acks.lock);
-    if (!account && !CheckRunning()) {
-        StopFlash();
-        UpdateTraySummary(nullptr, nullptr, nullptr);
-    }
-}
-
-void BeginMailboxWork()
-{
-    EnterCriticalSection(&g_acks.lock);
-    g_acks.checkWorking = true;
-    LeaveCriticalSection(&g_acks.lock);
-}
-
-void EndMailboxWork()
-{
-    EnterCriticalSection(&g_acks.lock);
-    g_acks.checkWorking = false;
-    if (g_acks.all) {
-        MarkAllRead(true);
-    } else {
-        for (uint32_t i = 0; i < g_acks.count; ++i)
-            MarkRead(g_acks.accounts[i], true);
-    }
-    g_acks.all = false;
-    g_acks.count = 0;
-    LeaveCriticalSection(&g_acks.lock);
 }

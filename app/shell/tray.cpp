@@ -3,19 +3,21 @@
 // new-mail notification window and the About box.
 #include "app/shell/tray.h"
 
+#include "app/check/check_engine.h"
+#include "app/check/check_scheduler.h"
 #include "app/resources/ids_settings.h"
 #include "app/resources/ids_shell.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
-#include "app/shell/check_scheduler.h"
 #include "app/shell/main_window.h"
-#include "app/shell/notice_rules.h"
 #include "app/shell/shell_seams.h"
-#include "app/shell/shell_trace.h"
+#include "app/ui/program_help.h"
+#include "common/event_trace.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "common/resource_text.h"
+#include "common/window_front.h"
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int kCheckMailPosition = 4;  // the "&Check mail" popup in the tray menu
 constexpr int kTipCapacity = 64;
+constexpr UINT kFrameMs = 1000;
 
 HWND g_trayWindow;
 bool g_trayAdded;
@@ -110,13 +113,25 @@ void OpenTrayMenu(HWND window)
         align = TPM_BOTTOMALIGN;
     }
     SetForegroundWindow(window);
-    ShellTrace("tray menu");
+    TraceEvent("tray menu");
     const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(
         g_trayMenu, align | TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y,
         window, nullptr));
     PostMessageA(window, WM_NULL, 0, 0);
     if (chosen)
         RunCommand(chosen);
+}
+
+// One step of the checking animation or of the new-mail flashing.
+VOID CALLBACK IconTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (id == TIMER_ANIMATE) {
+        g_animationFrame = g_animationFrame == IDI_TRAY_CHECKING ? IDI_TRAY_IDLE : IDI_TRAY_CHECKING;
+        SetTrayIcon(g_animationFrame);
+    } else if (id == TIMER_FLASH) {
+        g_flashFrame = g_flashFrame == IDI_TRAY_FLASH ? IDI_TRAY_NEW : IDI_TRAY_FLASH;
+        SetTrayIcon(g_flashFrame);
+    }
 }
 
 INT_PTR CALLBACK NotificationProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -133,12 +148,12 @@ INT_PTR CALLBACK NotificationProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             return TRUE;
         case IDC_NOTIFY_MAIL_CLIENT:
             if (StartMailClient(nullptr, dialog)) {
-                Seams().acknowledgeNewMail(nullptr);
+                AcknowledgeNewMail(nullptr);
                 DestroyWindow(dialog);
             }
             return TRUE;
         case IDC_NOTIFY_IGNORE:
-            Seams().acknowledgeNewMail(nullptr);
+            AcknowledgeNewMail(nullptr);
             DestroyWindow(dialog);
             return TRUE;
         case IDOK:
@@ -227,31 +242,13 @@ void SetTrayTip(const char* text)
 {
     CopyText(g_tip, sizeof g_tip, text);
     ModifyTray(NIF_TIP, nullptr);
-    ShellTrace("tip %s", g_tip);
+    TraceEvent("tip %s", g_tip);
 }
 
 uint32_t UpdateTraySummary(uint32_t* newChecked, uint32_t* unreadChecked, uint32_t* other)
 {
-    const uint32_t count = AccountCount();
-    Account* stack[32];
-    Account** list = count <= 32 ? stack : static_cast<Account**>(malloc(count * sizeof(Account*)));
-    uint32_t listed = 0;
-    if (list)
-        for (uint32_t i = 0; i < count; ++i)
-            list[listed++] = AccountAt(i);
-    const TraySummary sum = SummarizeAccounts(list, listed);
-    if (list != stack)
-        free(list);
-
-    char title[32], counts[64], tip[kTipCapacity];
-    LoadResourceText(IDS_TITLE_PIGEONWATCH, title, sizeof title);
-    LoadResourceText(IDS_SHELL_TIP_COUNTS, counts, sizeof counts);
-    char format[96];
-    snprintf(format, sizeof format, "%s%s", title, counts);
-    snprintf(tip, sizeof tip, format, static_cast<int>(sum.newChecked + sum.unreadChecked + sum.other),
-             static_cast<int>(sum.old));
-    SetTrayTip(tip);
-    SetTrayIcon(sum.icon);
+    const TraySummary sum = SummarizeAllAccounts();
+    ShowTraySummary(sum);
     if (newChecked)
         *newChecked = sum.newChecked;
     if (unreadChecked)
@@ -261,20 +258,41 @@ uint32_t UpdateTraySummary(uint32_t* newChecked, uint32_t* unreadChecked, uint32
     return sum.failed;
 }
 
-void AnimateTrayIcon()
+void ShowTraySummary(const TraySummary& sum)
 {
-    g_animationFrame = g_animationFrame == IDI_TRAY_CHECKING ? IDI_TRAY_IDLE : IDI_TRAY_CHECKING;
-    SetTrayIcon(g_animationFrame);
+    char title[32], counts[64], tip[kTipCapacity];
+    LoadResourceText(IDS_TITLE_PIGEONWATCH, title, sizeof title);
+    LoadResourceText(IDS_SHELL_TIP_COUNTS, counts, sizeof counts);
+    char format[96];
+    snprintf(format, sizeof format, "%s%s", title, counts);
+    snprintf(tip, sizeof tip, format, static_cast<int>(sum.newChecked + sum.unreadChecked + sum.other),
+             static_cast<int>(sum.old));
+    SetTrayTip(tip);
+    SetTrayIcon(sum.icon);
 }
 
-void FlashTrayIcon()
+void StartAnimation()
 {
-    g_flashFrame = g_flashFrame == IDI_TRAY_FLASH ? IDI_TRAY_NEW : IDI_TRAY_FLASH;
-    SetTrayIcon(g_flashFrame);
+    if (g_trayWindow)
+        SetTimer(g_trayWindow, TIMER_ANIMATE, kFrameMs, IconTimerProc);
 }
 
-void ResetFlashIcon()
+void StopAnimation()
 {
+    if (g_trayWindow)
+        KillTimer(g_trayWindow, TIMER_ANIMATE);
+}
+
+void StartFlash()
+{
+    if (g_trayWindow)
+        SetTimer(g_trayWindow, TIMER_FLASH, kFrameMs, IconTimerProc);
+}
+
+void StopFlash()
+{
+    if (g_trayWindow)
+        KillTimer(g_trayWindow, TIMER_FLASH);
     if (g_flashFrame != 0 && g_flashFrame != IDI_TRAY_NEW)
         SetTrayIcon(IDI_TRAY_NEW);
     g_flashFrame = 0;
@@ -390,7 +408,7 @@ void OnClickTimer(HWND mainWindow)
 
 void RunCommand(UINT command)
 {
-    ShellTrace("command %u", command);
+    TraceEvent("command %u", command);
     switch (command) {
     case IDM_SETTINGS:
         Seams().showSettingsDialog(nullptr);
@@ -411,9 +429,9 @@ void RunCommand(UINT command)
         ShowAboutBox(nullptr);
         break;
     case IDM_START_MAIL_CLIENT:
-        if (StartMailClient(nullptr, MainWindow()) && !Seams().resultWindow()) {
+        if (StartMailClient(nullptr, MainWindow()) && !ResultWindow()) {
             StopFlash();
-            Seams().acknowledgeNewMail(nullptr);
+            AcknowledgeNewMail(nullptr);
         }
         break;
     case IDM_HELP:
@@ -522,7 +540,7 @@ void ShowNotification(int count)
     LoadResourceText(IDS_SHELL_YOU_HAVE_NEW, format, sizeof format);
     snprintf(text, sizeof text, format, count);
     SetDlgItemTextA(g_notification, IDC_NOTIFY_TEXT, text);
-    ShellTrace("notification %s", text);
+    TraceEvent("notification %s", text);
 }
 
 HWND NotificationWindow()

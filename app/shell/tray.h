@@ -2,6 +2,7 @@
 // new-mail sound, starting the mail client, the notification window and the
 // About box.
 #pragma once
+#include "app/check/notice_rules.h"
 #include "app/engine/mail_records.h"
 
 #include <windows.h>
@@ -9,6 +10,14 @@
 #include <cstdint>
 
 constexpr UINT kTrayIconId = 90001;
+
+// Timers of the main window that belong to the tray: the single-click wait
+// (no timer procedure: WM_TIMER), the checking animation and the flashing.
+enum : UINT_PTR {
+    TIMER_CLICK = 32,
+    TIMER_ANIMATE = 151,
+    TIMER_FLASH = 152,
+};
 
 bool TrayAdd(HWND mainWindow);
 void TrayRemove();
@@ -21,10 +30,15 @@ void SetTrayTip(const char* text);
 // Sums the accounts' mailboxes, sets tip and icon; the three totals go to the
 // caller. Returns the number of failed included accounts.
 uint32_t UpdateTraySummary(uint32_t* newChecked, uint32_t* unreadChecked, uint32_t* other);
-// One step of the checking animation and of the new-mail flashing.
-void AnimateTrayIcon();
-void FlashTrayIcon();
-void ResetFlashIcon();
+// Sets tip and icon from a summary already made.
+void ShowTraySummary(const TraySummary& summary);
+// The checking animation (icons 121 and 120 in turn, every second) and the
+// new-mail flashing (125 and 122); stopping the flashing shows 122 again when
+// it was interrupted on the other picture.
+void StartAnimation();
+void StopAnimation();
+void StartFlash();
+void StopFlash();
 
 bool LoadTrayMenu(HINSTANCE instance);
 void DestroyTrayMenu();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/check/check_engine.h"
+#include "app/check/check_scheduler.h"
 #include "app/resources/ids_settings.h"
 #include "app/resources/ids_ui.h"
 #include "app/settings/account_list.h"
@@ -16,6 +18,7 @@
 #include "app/settings/profiles.h"
 #include "app/settings/settings_seams.h"
 #include "app/ui/pickers.h"
+#include "app/ui/program_help.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "common/resource_text.h"
@@ -29,11 +32,29 @@ constexpr uint32_t kFlagActive = 2;
 constexpr uint32_t kFlagNew = 4;
 constexpr int kNameCapacity = 261;
 constexpr int kLastCandidate = 199;
-constexpr UINT kRebuildTreeMessage = WM_USER + 104;
 const char kProfilePattern[] = "*.pwpf";
 const char kProfileSuffix[] = ".pwpf";
 
-ProfilesDialogHooks g_hooks = {};
+// The dialog stops and holds the check engine itself; the hooks let the
+// program add to that (the tray's "&Settings..." command) and a test watch it.
+bool SettingsHeld(bool bringToFront) { return CheckHeldBy(HOLD_SETTINGS, bringToFront); }
+void HoldForProfiles(void* window) { HoldChecks(HOLD_PROFILES, static_cast<HWND>(window)); }
+void StartSchedule(uint32_t mode) { Reschedule(mode); }
+void HelpContents(void*) { ShowHelp(HELP_CONTENTS, 0); }
+void NoSettingsCommand(bool) {}
+
+const ProfilesDialogHooks kDefaultHooks = {
+    SettingsHeld, StopCheckAndWait, StopAccountTimers, NoSettingsCommand,
+    HoldForProfiles, StartSchedule, HelpContents, ClearCheckQueue,
+};
+
+ProfilesDialogHooks g_hooks = kDefaultHooks;
+
+template <typename T>
+void Take(T& member, T given, T fallback)
+{
+    member = given ? given : fallback;
+}
 
 // The open dialog and its label editing (user-interface thread only).
 HWND g_dialog = nullptr;
@@ -510,7 +531,7 @@ INT_PTR CALLBACK ProfilesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 BOOL CALLBACK RebuildTree(HWND window, LPARAM)
 {
-    SendMessageA(window, kRebuildTreeMessage, 0, 0);
+    SendMessageA(window, UM_REBUILDTREE, 0, 0);
     return TRUE;
 }
 
@@ -541,7 +562,15 @@ int PickSaveFileSeam(void* owner, char* path, size_t capacity, const char* title
 
 void SetProfilesDialogHooks(const ProfilesDialogHooks* hooks)
 {
-    g_hooks = hooks != nullptr ? *hooks : ProfilesDialogHooks{};
+    const ProfilesDialogHooks& given = hooks != nullptr ? *hooks : kDefaultHooks;
+    Take(g_hooks.settingsDialogOpen, given.settingsDialogOpen, kDefaultHooks.settingsDialogOpen);
+    Take(g_hooks.stopCheckAndWait, given.stopCheckAndWait, kDefaultHooks.stopCheckAndWait);
+    Take(g_hooks.stopCheckTimers, given.stopCheckTimers, kDefaultHooks.stopCheckTimers);
+    Take(g_hooks.enableSettingsCommand, given.enableSettingsCommand, kDefaultHooks.enableSettingsCommand);
+    Take(g_hooks.dialogWindow, given.dialogWindow, kDefaultHooks.dialogWindow);
+    Take(g_hooks.startSchedule, given.startSchedule, kDefaultHooks.startSchedule);
+    Take(g_hooks.showHelp, given.showHelp, kDefaultHooks.showHelp);
+    Take(g_hooks.clearCheckQueue, given.clearCheckQueue, kDefaultHooks.clearCheckQueue);
 }
 
 void ProfileStatusText(uint32_t flags, char* dst, int capacity)

@@ -2,9 +2,10 @@
 // folder and creates, copies, renames, deletes, marks as default and
 // activates them.
 //
-// The dialog reaches the shell (the check thread, the timers, the tray menu,
-// the Settings dialog, help) through ProfilesDialogHooks, which the program
-// fills at start-up; until then each hook does nothing.
+// The dialog stops the check engine and holds it while it is open; the
+// program's other reactions (the tray menu's "&Settings..." command) come in
+// through ProfilesDialogHooks. Each hook defaults to the engine's own call
+// (or nothing, for the tray command); a test may put its own in their place.
 #pragma once
 #include "common/status_code.h"
 
@@ -29,6 +30,7 @@ struct ProfilesDialogHooks {
     // accounts queued meanwhile are named by their places in its list.
     void (*clearCheckQueue)();
 };
+// Null members (or a null table) take the defaults.
 void SetProfilesDialogHooks(const ProfilesDialogHooks* hooks);
 
 // Busy-mode bits of OpenProfilesDialog.

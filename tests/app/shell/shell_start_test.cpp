@@ -3,7 +3,8 @@
 // of the test's own can act out a check thread that runs out of memory.
 #include "app/engine/session_seams.h"
 #include "app/settings/account_list.h"
-#include "app/shell/check_scheduler.h"
+#include "app/check/check_engine.h"
+#include "app/check/check_scheduler.h"
 #include "app/shell/main_window.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"

@@ -7,7 +7,8 @@
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
-#include "app/shell/check_scheduler.h"
+#include "app/check/check_engine.h"
+#include "app/check/check_scheduler.h"
 #include "app/shell/main_window.h"
 #include "app/shell/progress_window.h"
 #include "app/shell/shell_seams.h"
@@ -147,7 +148,7 @@ protected:
             GTEST_SKIP() << error;
         owner = CreateOwner();
         ASSERT_TRUE(SchedulerInit(owner));
-        ASSERT_TRUE(CheckEngineInit());
+        ASSERT_TRUE(CheckEngineInit(owner));
         engineStarted = true;
         ConnectShellHooks();
     }

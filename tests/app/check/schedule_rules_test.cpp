@@ -1,6 +1,6 @@
 // schedule_rules_test.cpp: schedule masks, next check times, the clock delay
 // and the order in which queued accounts are checked.
-#include "app/shell/schedule_rules.h"
+#include "app/check/schedule_rules.h"
 
 #include <gtest/gtest.h>
 

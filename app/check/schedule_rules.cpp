@@ -1,6 +1,6 @@
 // schedule_rules.cpp: schedule masks, next check times, the clock delay, the
 // check queue and the account state changes of rescheduling.
-#include "app/shell/schedule_rules.h"
+#include "app/check/schedule_rules.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // notice_rules.cpp: the tray summary over all accounts and the decisions of a
 // check run about sounds, the notification window, the result window, the
 // mail client and the flashing icon.
-#include "app/shell/notice_rules.h"
+#include "app/check/notice_rules.h"
 
 TraySummary SummarizeAccounts(Account* const* accounts, uint32_t count)
 {

@@ -1,5 +1,5 @@
-// shell_trace.cpp: appends event lines to the file named by PIGEONWATCH_TRACE.
-#include "app/shell/shell_trace.h"
+// event_trace.cpp: appends event lines to the file named by PIGEONWATCH_TRACE.
+#include "common/event_trace.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-void ShellTrace(const char* format, ...)
+void TraceEvent(const char* format, ...)
 {
     char path[MAX_PATH];
     const DWORD n = GetEnvironmentVariableA("PIGEONWATCH_TRACE", path, sizeof path);

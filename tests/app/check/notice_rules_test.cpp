@@ -1,6 +1,5 @@
 // notice_rules_test.cpp: the tray summary and how a run announces new mail.
-#include "app/shell/notice_rules.h"
-#include "app/shell/command_line.h"
+#include "app/check/notice_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -120,24 +119,6 @@ TEST(RunNotice, VisualChoices)
     const RunNotice none = DecideRunNotice(SummarizeAccounts(quietList, 1),
                                            {VISUAL_RESULT_WINDOW, false, false, false, false});
     EXPECT_FALSE(none.showResult || none.notify || none.flash || none.saveProfile);
-}
-
-TEST(CommandLine, Switches)
-{
-    struct Case { const char* line; CommandLineMode mode; const char* profile; } cases[] = {
-        {"Pigeonwatch.exe", RUN_NORMAL, ""},
-        {"x /uninstall", RUN_UNINSTALL, ""},
-        {"x /UNINSTALL", RUN_NORMAL, ""},
-        {"x /delorig 12 c:\\p.exe", RUN_DELORIG, ""},
-        {"x /PROFILE:  C:\\My Profiles\\Home.pwpf \t", RUN_NORMAL, "C:\\My Profiles\\Home.pwpf"},
-        {"x /profile:", RUN_NORMAL, ""},
-    };
-    for (const Case& c : cases) {
-        CommandLineRequest r;
-        ParseCommandLine(c.line, &r);
-        EXPECT_EQ(r.mode, c.mode) << c.line;
-        EXPECT_STREQ(r.profile, c.profile) << c.line;
-    }
 }
 
 }  // namespace
