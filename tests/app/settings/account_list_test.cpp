@@ -1,6 +1,8 @@
-// The account list against Wine's registry: load defaults, the names that do
-// and do not become accounts, sorting, saving, adding, deleting and the rename
-// rules (including the filter rules travelling with a renamed account).
+// The account list against Wine's registry: load defaults, every value in
+// and out of its field, copies and the comparison with a working copy, the
+// names that do and do not become accounts, sorting, saving, adding, deleting
+// and the rename rules (including the filter rules travelling with a renamed
+// account).
 #include "app/settings/account_list.h"
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "app/settings/message_lists.h"
 #include "app/settings/settings_seams.h"
+#include "common/fixed_text.h"
 #include "settings_test_support.h"
 
 using namespace settings_test;
@@ -119,11 +122,18 @@ KeyValues ValuesOf(const std::string& key)
     return values;
 }
 
-// Each stored value lands in its own field (every value has a content no
-// other has) and a save writes the same types and bytes back.
-TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
+// The planted schedule block: bytes 1 to 50.
+std::vector<uint8_t> PlantedSchedule()
 {
-    std::string home = AccountKey("Home");
+    std::vector<uint8_t> schedule(50);
+    for (size_t i = 0; i < schedule.size(); ++i)
+        schedule[i] = static_cast<uint8_t>(i + 1);
+    return schedule;
+}
+
+// Plants every account value under key, each with a content no other has.
+void PlantEveryValue(const std::string& home)
+{
     PutText(home, "FullUserName", "Ann Example");
     PutText(home, "Email", "ann@example.org");
     PutText(home, "ReplyAdr", "replies@example.org");
@@ -144,14 +154,20 @@ TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
     PutRaw(home, "DontCleanOldMsgs", REG_BINARY, {0x03});
     PutRaw(home, "CheckIt", REG_BINARY, {0x04});
     PutRaw(home, "UseSchedule", REG_BINARY, {0x05});
-    std::vector<uint8_t> schedule(50);
-    for (size_t i = 0; i < schedule.size(); ++i)
-        schedule[i] = static_cast<uint8_t>(i + 1);
-    PutRaw(home, "Schedule", REG_BINARY, schedule);
+    PutRaw(home, "Schedule", REG_BINARY, PlantedSchedule());
     PutNumber(home, "ChkTime", 15);
     PutText(home, "MailClnt", "\"C:\\Mail\\mail.exe\" /new");
     PutText(home, "NewMailSnd", "C:\\Sounds\\ding.wav");
     PutText(home, "DownloadDir", "C:\\Mail\\In");
+}
+
+// Each stored value lands in its own field (every value has a content no
+// other has) and a save writes the same types and bytes back.
+TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
+{
+    std::string home = AccountKey("Home");
+    PlantEveryValue(home);
+    std::vector<uint8_t> schedule = PlantedSchedule();
     KeyValues stored = ValuesOf(home);
     ASSERT_EQ(stored.size(), 25u);
 
@@ -187,6 +203,60 @@ TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
     ASSERT_EQ(DeleteTree(StoreRootCurrentUser(), home.c_str()), ST_OK);
     ASSERT_EQ(SaveAccount(a), ST_OK);
     EXPECT_EQ(ValuesOf(home), stored);
+}
+
+// "Copy": a copy of a loaded account, saved under a name of its own, holds
+// every value of the original but the download folder.
+TEST_F(AccountList, CopySavesEveryValueButTheDownloadFolder)
+{
+    PlantEveryValue(AccountKey("Home"));
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* copy = nullptr;
+    ASSERT_EQ(AddAccount("Copy", &copy), ST_OK);
+    ASSERT_EQ(AccountCopyFields(copy, FindAccount("Home")), ST_OK);
+    ASSERT_EQ(SaveAccount(copy), ST_OK);
+    KeyValues expected = ValuesOf(AccountKey("Home"));
+    std::erase_if(expected, [](const auto& value) { return std::get<0>(value) == "DownloadDir"; });
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_EQ(ValuesOf(AccountKey("Copy")), expected);
+
+    ASSERT_EQ(LoadAccounts(AccountStore()), ST_OK);
+    copy = FindAccount("Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->DownloadDir, nullptr);
+    copy->DownloadDir = strdup("C:\\Mail\\In");
+    EXPECT_TRUE(AccountFieldsEqual(copy, FindAccount("Home")));
+}
+
+// The form of an account being edited: a working copy that equals the stored
+// account until something in it changes, and equals it again once stored
+// back, saved and loaded.
+TEST_F(AccountList, WorkingCopyComparesWithTheStoredAccount)
+{
+    PlantEveryValue(AccountKey("Home"));
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* home = FindAccount("Home");
+    Account working{};
+    ASSERT_EQ(AccountCopyAllFields(&working, home), ST_OK);
+    EXPECT_TRUE(AccountFieldsEqual(&working, home));
+    working.ChkPswdType = home->ChkPswdType = 1;  // "Ask Once": the password is not stored
+    SetOwnedText(&home->Email, nullptr);
+    free(working.Email);
+    working.Email = strdup("");  // an emptied edit
+    EXPECT_TRUE(AccountFieldsEqual(&working, home));
+    working.Schedule[3] = 0x0FFF;
+    EXPECT_FALSE(AccountFieldsEqual(&working, home));
+    ASSERT_EQ(AccountCopyAllFields(home, &working), ST_OK);
+    ASSERT_EQ(SaveAccount(home), ST_OK);
+
+    ASSERT_EQ(LoadAccounts(AccountStore()), ST_OK);
+    home = FindAccount("Home");
+    EXPECT_EQ(home->ChkPswd, nullptr);
+    EXPECT_EQ(home->Schedule[3], 0x0FFF);
+    EXPECT_FALSE(AccountFieldsEqual(&working, home)) << "the password stayed in the form";
+    SetOwnedText(&working.ChkPswd, nullptr);
+    EXPECT_TRUE(AccountFieldsEqual(&working, home));
+    AccountFieldsRelease(&working);
 }
 
 TEST_F(AccountList, GlobalRulesKeyIsNoAccount)
