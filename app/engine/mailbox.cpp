@@ -8,6 +8,7 @@
 // once (the recount) or when memory ran out.
 #include "app/engine/mail_records.h"
 
+#include "app/engine/account_fields.h"
 #include "common/fixed_text.h"
 
 #include <cstdlib>
@@ -140,12 +141,7 @@ Account* AccountCreate()
     Account* account = static_cast<Account*>(calloc(1, sizeof(Account)));
     if (account == nullptr)
         return nullptr;
-    account->ChkPort = 110;
-    account->ChkTmout = 30;
-    account->SendPort = 25;
-    account->SendTmout = 30;
-    account->ChkTime = 1;
-    account->CheckIt = 1;
+    AccountFieldsSetDefaults(account);
     account->SchedState = SCHED_IDLE;
     account->CheckResult = RESULT_NONE;
     return account;
@@ -155,14 +151,7 @@ void AccountRelease(Account* account)
 {
     if (account == nullptr)
         return;
-    char** texts[] = {&account->FullUserName, &account->Email,     &account->ReplyAdr,
-                      &account->ChkServer,    &account->ChkLogin,  &account->ChkPswd,
-                      &account->SendServer,   &account->SendLogin, &account->SendPswd,
-                      &account->MailClnt,     &account->NewMailSnd, &account->DownloadDir};
-    for (char** text : texts) {
-        free(*text);
-        *text = nullptr;
-    }
+    AccountFieldsRelease(account);
     MailboxDestroy(&account->Mailbox);
     free(account);
 }

@@ -34,16 +34,8 @@ void ReleaseAccount(void* record)
 Account* CreateZeroedAccount()
 {
     Account* account = AccountCreate();
-    if (account == nullptr)
-        return nullptr;
-    account->ChkPort = 0;
-    account->ChkTmout = 0;
-    account->SendPort = 0;
-    account->SendTmout = 0;
-    account->ChkTime = 0;
-    account->CheckIt = 0;
-    account->SchedState = SCHED_IDLE;
-    account->CheckResult = RESULT_NONE;
+    if (account != nullptr)
+        AccountFieldsClear(account);
     return account;
 }
 
@@ -86,47 +78,21 @@ StatusCode CreateMailbox(Account* account)
     return result;
 }
 
+// Reads the values the account's subkey holds, in the table's order (a
+// password's kind before the password), then applies the zero rules. A value
+// that is missing or cannot be read leaves its field zero or null.
 void ReadAccountValues(StoreHandle key, Account* a)
 {
-    ReadValue(key, nullptr, "FullUserName", &a->FullUserName, nullptr, VK_STRING);
-    ReadValue(key, nullptr, "Email", &a->Email, nullptr, VK_STRING);
-    ReadValue(key, nullptr, "ReplyAdr", &a->ReplyAdr, nullptr, VK_STRING);
-    ReadValue(key, nullptr, "ChkServer", &a->ChkServer, nullptr, VK_STRING);
-    ReadValue(key, nullptr, "ChkPort", &a->ChkPort, nullptr, VK_DWORD);
-    ReadValue(key, nullptr, "ChkTmout", &a->ChkTmout, nullptr, VK_DWORD);
-    ReadValue(key, nullptr, "ChkLogin", &a->ChkLogin, nullptr, VK_STRING);
-    ReadValue(key, nullptr, "ChkPswdType", &a->ChkPswdType, nullptr, VK_DWORD);
-    if (a->ChkPswdType == 0)
-        ReadValue(key, nullptr, "ChkPswd", &a->ChkPswd, nullptr, VK_PASSWORD);
-    ReadValue(key, nullptr, "ChkSecured", &a->ChkSecured, nullptr, VK_FLAG);
-    ReadValue(key, nullptr, "SendServer", &a->SendServer, nullptr, VK_STRING);
-    ReadValue(key, nullptr, "SendPort", &a->SendPort, nullptr, VK_DWORD);
-    ReadValue(key, nullptr, "SendTmout", &a->SendTmout, nullptr, VK_DWORD);
-    ReadValue(key, nullptr, "SendLogin", &a->SendLogin, nullptr, VK_STRING);
-    ReadValue(key, nullptr, "SendPswdType", &a->SendPswdType, nullptr, VK_DWORD);
-    if (a->SendPswdType == 0)
-        ReadValue(key, nullptr, "SendPswd", &a->SendPswd, nullptr, VK_PASSWORD);
-    ReadValue(key, nullptr, "SendSecured", &a->SendSecured, nullptr, VK_FLAG);
-    ReadValue(key, nullptr, "DontCleanOldMsgs", &a->DontCleanOldMsgs, nullptr, VK_FLAG);
-    ReadValue(key, nullptr, "CheckIt", &a->CheckIt, nullptr, VK_FLAG);
-    ReadValue(key, nullptr, "UseSchedule", &a->UseSchedule, nullptr, VK_FLAG);
-    uint32_t scheduleSize = sizeof a->Schedule;
-    ReadValue(key, nullptr, "Schedule", a->Schedule, &scheduleSize, VK_BINARY);
-    ReadValue(key, nullptr, "ChkTime", &a->ChkTime, nullptr, VK_DWORD);
-    ReadValue(key, nullptr, "MailClnt", &a->MailClnt, nullptr, VK_PATH);
-    ReadValue(key, nullptr, "NewMailSnd", &a->NewMailSnd, nullptr, VK_PATH);
-    ReadValue(key, nullptr, "DownloadDir", &a->DownloadDir, nullptr, VK_PATH);
-
-    if (a->SendPort == 0)
-        a->SendPort = 25;
-    if (a->SendTmout == 0)
-        a->SendTmout = 30;
-    if (a->ChkPort == 0)
-        a->ChkPort = 110;
-    if (a->ChkTmout == 0)
-        a->ChkTmout = 30;
-    if (a->ChkTime == 0)
-        a->ChkTime = 1;
+    for (uint32_t i = 0; i < AccountFieldCount(); ++i) {
+        const AccountField* field = AccountFieldAt(i);
+        void* target = AccountFieldLoadTarget(a, field);
+        if (target == nullptr)
+            continue;
+        uint32_t capacity = field->size;
+        ReadValue(key, nullptr, field->name, target,
+                  field->kind == VK_BINARY ? &capacity : nullptr, field->kind);
+    }
+    AccountFieldsFixZeros(a);
 }
 
 // Writes the account's values into the subkey name of the store.
@@ -137,33 +103,12 @@ StatusCode WriteAccount(const Account* a, const char* name)
     StoreHandle key = nullptr;
     if (OpenSubkey(g_store, name, &key) != ST_OK)
         return ST_FAILED;
-    WriteValue(key, nullptr, "FullUserName", a->FullUserName, 0, VK_STRING);
-    WriteValue(key, nullptr, "Email", a->Email, 0, VK_STRING);
-    WriteValue(key, nullptr, "ReplyAdr", a->ReplyAdr, 0, VK_STRING);
-    WriteValue(key, nullptr, "ChkServer", a->ChkServer, 0, VK_STRING);
-    WriteValue(key, nullptr, "ChkPort", &a->ChkPort, 4, VK_DWORD);
-    WriteValue(key, nullptr, "ChkTmout", &a->ChkTmout, 4, VK_DWORD);
-    WriteValue(key, nullptr, "ChkLogin", a->ChkLogin, 0, VK_STRING);
-    WriteValue(key, nullptr, "ChkPswdType", &a->ChkPswdType, 4, VK_DWORD);
-    WriteValue(key, nullptr, "ChkPswd", a->ChkPswdType == 0 ? a->ChkPswd : nullptr, 0,
-               VK_PASSWORD);
-    WriteValue(key, nullptr, "ChkSecured", &a->ChkSecured, 1, VK_FLAG);
-    WriteValue(key, nullptr, "SendServer", a->SendServer, 0, VK_STRING);
-    WriteValue(key, nullptr, "SendPort", &a->SendPort, 4, VK_DWORD);
-    WriteValue(key, nullptr, "SendTmout", &a->SendTmout, 4, VK_DWORD);
-    WriteValue(key, nullptr, "SendSecured", &a->SendSecured, 1, VK_FLAG);
-    WriteValue(key, nullptr, "SendLogin", a->SendLogin, 0, VK_STRING);
-    WriteValue(key, nullptr, "SendPswdType", &a->SendPswdType, 4, VK_DWORD);
-    WriteValue(key, nullptr, "SendPswd", a->SendPswdType == 0 ? a->SendPswd : nullptr, 0,
-               VK_PASSWORD);
-    WriteValue(key, nullptr, "DontCleanOldMsgs", &a->DontCleanOldMsgs, 1, VK_FLAG);
-    WriteValue(key, nullptr, "CheckIt", &a->CheckIt, 1, VK_FLAG);
-    WriteValue(key, nullptr, "UseSchedule", &a->UseSchedule, 1, VK_FLAG);
-    WriteValue(key, nullptr, "Schedule", a->Schedule, sizeof a->Schedule, VK_BINARY);
-    WriteValue(key, nullptr, "ChkTime", &a->ChkTime, 4, VK_DWORD);
-    WriteValue(key, nullptr, "MailClnt", a->MailClnt, 0, VK_PATH);
-    WriteValue(key, nullptr, "NewMailSnd", a->NewMailSnd, 0, VK_PATH);
-    WriteValue(key, nullptr, "DownloadDir", a->DownloadDir, 0, VK_PATH);
+    for (uint32_t rank = 0; rank < AccountFieldCount(); ++rank) {
+        const AccountField* field = AccountFieldInSaveOrder(rank);
+        uint32_t length = 0;
+        const void* data = AccountFieldSaveData(a, field, &length);
+        WriteValue(key, nullptr, field->name, data, length, field->kind);
+    }
     CloseSubkey(key);
     return ST_OK;
 }
@@ -418,29 +363,7 @@ StatusCode RenameAccount(Account* account, const char* newName)
 
 void AccountDefaults(Account* account)
 {
-    if (account == nullptr)
-        return;
-    char** texts[] = {&account->FullUserName, &account->Email,     &account->ReplyAdr,
-                      &account->ChkServer,    &account->ChkLogin,  &account->ChkPswd,
-                      &account->SendServer,   &account->SendLogin, &account->SendPswd,
-                      &account->MailClnt,     &account->NewMailSnd, &account->DownloadDir};
-    for (char** text : texts) {
-        free(*text);
-        *text = nullptr;
-    }
-    account->ChkSecured = 0;
-    account->SendSecured = 0;
-    account->SendPswdType = 0;
-    account->UseSchedule = 0;
-    memset(account->Schedule, 0, sizeof account->Schedule);
-    account->SendPort = 25;
-    account->SendTmout = 30;
-    account->ChkPort = 110;
-    account->ChkTmout = 30;
-    account->ChkPswdType = 0;
-    account->ChkTime = 1;
-    account->CheckIt = 1;
-    account->DontCleanOldMsgs = 0;
+    AccountFieldsSetDefaults(account);
 }
 
 uint32_t AccountCount()

@@ -6,6 +6,7 @@
 // store key named after the account; its message list and filter rules are
 // subkeys of that (MsgBox, Filters). The list exists while a profile is active.
 #pragma once
+#include "app/engine/account_fields.h"
 #include "app/engine/mail_records.h"
 #include "common/settings_store.h"
 #include "common/status_code.h"
@@ -45,7 +46,8 @@ StatusCode DeleteAccount(Account* account);
 StatusCode RenameAccount(Account* account, const char* newName);
 
 // The defaults of a new account form: ports 25 and 110, timeouts 30,
-// interval 1, included in checks; every other persistent field zero or null.
+// interval 1, included in checks; every other persistent field zero or null
+// (AccountFieldsSetDefaults).
 void AccountDefaults(Account* account);
 
 // Lookups. Names compare without regard to letter case.

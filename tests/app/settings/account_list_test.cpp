@@ -1,13 +1,17 @@
-// The account list against Wine's registry: load defaults, the names that do
-// and do not become accounts, sorting, saving, adding, deleting and the rename
-// rules (including the filter rules travelling with a renamed account).
+// The account list against Wine's registry: load defaults, every value in
+// and out of its field, copies and the comparison with a working copy, the
+// names that do and do not become accounts, sorting, saving, adding, deleting
+// and the rename rules (including the filter rules travelling with a renamed
+// account).
 #include "app/settings/account_list.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "app/settings/message_lists.h"
 #include "app/settings/settings_seams.h"
+#include "common/fixed_text.h"
 #include "settings_test_support.h"
 
 using namespace settings_test;
@@ -92,6 +96,167 @@ TEST_F(AccountList, LoadAppliesDefaults)
     EXPECT_EQ(a->CheckResult, RESULT_NONE);
     EXPECT_EQ(a->SchedState, SCHED_IDLE);
     EXPECT_STREQ(AccountName(a), "Home");
+}
+
+// Every value of the key: name, stored type and bytes, in the registry's order.
+using KeyValues = std::vector<std::tuple<std::string, DWORD, std::vector<uint8_t>>>;
+KeyValues ValuesOf(const std::string& key)
+{
+    KeyValues values;
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameLength = sizeof name;
+        DWORD type = 0;
+        std::vector<uint8_t> data(1024);
+        DWORD size = static_cast<DWORD>(data.size());
+        if (RegEnumValueA(handle, i, name, &nameLength, nullptr, &type, data.data(), &size) !=
+            ERROR_SUCCESS)
+            break;
+        data.resize(size);
+        values.emplace_back(name, type, data);
+    }
+    RegCloseKey(handle);
+    return values;
+}
+
+// The planted schedule block: bytes 1 to 50.
+std::vector<uint8_t> PlantedSchedule()
+{
+    std::vector<uint8_t> schedule(50);
+    for (size_t i = 0; i < schedule.size(); ++i)
+        schedule[i] = static_cast<uint8_t>(i + 1);
+    return schedule;
+}
+
+// Plants every account value under key, each with a content no other has.
+void PlantEveryValue(const std::string& home)
+{
+    PutText(home, "FullUserName", "Ann Example");
+    PutText(home, "Email", "ann@example.org");
+    PutText(home, "ReplyAdr", "replies@example.org");
+    PutText(home, "ChkServer", "pop.example.org");
+    PutNumber(home, "ChkPort", 995);
+    PutNumber(home, "ChkTmout", 45);
+    PutText(home, "ChkLogin", "ann");
+    PutNumber(home, "ChkPswdType", 0);
+    PutRaw(home, "ChkPswd", REG_BINARY, {0x16, 0x14, 0x26, 0x24, 0x36, 0x34});  // abc
+    PutRaw(home, "ChkSecured", REG_BINARY, {0x01});
+    PutText(home, "SendServer", "smtp.example.org");
+    PutNumber(home, "SendPort", 587);
+    PutNumber(home, "SendTmout", 60);
+    PutText(home, "SendLogin", "ann.smtp");
+    PutNumber(home, "SendPswdType", 0);
+    PutRaw(home, "SendPswd", REG_BINARY, {0x16, 0x14, 0x26, 0x24});  // ab
+    PutRaw(home, "SendSecured", REG_BINARY, {0x02});
+    PutRaw(home, "DontCleanOldMsgs", REG_BINARY, {0x03});
+    PutRaw(home, "CheckIt", REG_BINARY, {0x04});
+    PutRaw(home, "UseSchedule", REG_BINARY, {0x05});
+    PutRaw(home, "Schedule", REG_BINARY, PlantedSchedule());
+    PutNumber(home, "ChkTime", 15);
+    PutText(home, "MailClnt", "\"C:\\Mail\\mail.exe\" /new");
+    PutText(home, "NewMailSnd", "C:\\Sounds\\ding.wav");
+    PutText(home, "DownloadDir", "C:\\Mail\\In");
+}
+
+// Each stored value lands in its own field (every value has a content no
+// other has) and a save writes the same types and bytes back.
+TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
+{
+    std::string home = AccountKey("Home");
+    PlantEveryValue(home);
+    std::vector<uint8_t> schedule = PlantedSchedule();
+    KeyValues stored = ValuesOf(home);
+    ASSERT_EQ(stored.size(), 25u);
+
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* a = FindAccount("Home");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->FullUserName, "Ann Example");
+    EXPECT_STREQ(a->Email, "ann@example.org");
+    EXPECT_STREQ(a->ReplyAdr, "replies@example.org");
+    EXPECT_STREQ(a->ChkServer, "pop.example.org");
+    EXPECT_EQ(a->ChkPort, 995u);
+    EXPECT_EQ(a->ChkTmout, 45u);
+    EXPECT_STREQ(a->ChkLogin, "ann");
+    EXPECT_EQ(a->ChkPswdType, 0u);
+    EXPECT_STREQ(a->ChkPswd, "abc");
+    EXPECT_EQ(a->ChkSecured, 1);
+    EXPECT_STREQ(a->SendServer, "smtp.example.org");
+    EXPECT_EQ(a->SendPort, 587u);
+    EXPECT_EQ(a->SendTmout, 60u);
+    EXPECT_STREQ(a->SendLogin, "ann.smtp");
+    EXPECT_EQ(a->SendPswdType, 0u);
+    EXPECT_STREQ(a->SendPswd, "ab");
+    EXPECT_EQ(a->SendSecured, 2);
+    EXPECT_EQ(a->DontCleanOldMsgs, 3);
+    EXPECT_EQ(a->CheckIt, 4);
+    EXPECT_EQ(a->UseSchedule, 5);
+    EXPECT_EQ(memcmp(a->Schedule, schedule.data(), schedule.size()), 0);
+    EXPECT_EQ(a->ChkTime, 15u);
+    EXPECT_STREQ(a->MailClnt, "\"C:\\Mail\\mail.exe\" /new");
+    EXPECT_STREQ(a->NewMailSnd, "C:\\Sounds\\ding.wav");
+    EXPECT_STREQ(a->DownloadDir, "C:\\Mail\\In");
+
+    ASSERT_EQ(DeleteTree(StoreRootCurrentUser(), home.c_str()), ST_OK);
+    ASSERT_EQ(SaveAccount(a), ST_OK);
+    EXPECT_EQ(ValuesOf(home), stored);
+}
+
+// "Copy": a copy of a loaded account, saved under a name of its own, holds
+// every value of the original but the download folder.
+TEST_F(AccountList, CopySavesEveryValueButTheDownloadFolder)
+{
+    PlantEveryValue(AccountKey("Home"));
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* copy = nullptr;
+    ASSERT_EQ(AddAccount("Copy", &copy), ST_OK);
+    ASSERT_EQ(AccountCopyFields(copy, FindAccount("Home")), ST_OK);
+    ASSERT_EQ(SaveAccount(copy), ST_OK);
+    KeyValues expected = ValuesOf(AccountKey("Home"));
+    std::erase_if(expected, [](const auto& value) { return std::get<0>(value) == "DownloadDir"; });
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_EQ(ValuesOf(AccountKey("Copy")), expected);
+
+    ASSERT_EQ(LoadAccounts(AccountStore()), ST_OK);
+    copy = FindAccount("Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->DownloadDir, nullptr);
+    copy->DownloadDir = strdup("C:\\Mail\\In");
+    EXPECT_TRUE(AccountFieldsEqual(copy, FindAccount("Home")));
+}
+
+// The form of an account being edited: a working copy that equals the stored
+// account until something in it changes, and equals it again once stored
+// back, saved and loaded.
+TEST_F(AccountList, WorkingCopyComparesWithTheStoredAccount)
+{
+    PlantEveryValue(AccountKey("Home"));
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* home = FindAccount("Home");
+    Account working{};
+    ASSERT_EQ(AccountCopyAllFields(&working, home), ST_OK);
+    EXPECT_TRUE(AccountFieldsEqual(&working, home));
+    working.ChkPswdType = home->ChkPswdType = 1;  // "Ask Once": the password is not stored
+    SetOwnedText(&home->Email, nullptr);
+    free(working.Email);
+    working.Email = strdup("");  // an emptied edit
+    EXPECT_TRUE(AccountFieldsEqual(&working, home));
+    working.Schedule[3] = 0x0FFF;
+    EXPECT_FALSE(AccountFieldsEqual(&working, home));
+    ASSERT_EQ(AccountCopyAllFields(home, &working), ST_OK);
+    ASSERT_EQ(SaveAccount(home), ST_OK);
+
+    ASSERT_EQ(LoadAccounts(AccountStore()), ST_OK);
+    home = FindAccount("Home");
+    EXPECT_EQ(home->ChkPswd, nullptr);
+    EXPECT_EQ(home->Schedule[3], 0x0FFF);
+    EXPECT_FALSE(AccountFieldsEqual(&working, home)) << "the password stayed in the form";
+    SetOwnedText(&working.ChkPswd, nullptr);
+    EXPECT_TRUE(AccountFieldsEqual(&working, home));
+    AccountFieldsRelease(&working);
 }
 
 TEST_F(AccountList, GlobalRulesKeyIsNoAccount)
