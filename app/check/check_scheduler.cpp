@@ -129,6 +129,7 @@ void TimerClock()
     const UINT delay = ClockDelayMs(now.wMinute, now.wSecond, now.wMilliseconds);
     if (!SetTimer(g_window, TIMER_CLOCK, delay, TimerProc))
         SetTimer(g_window, TIMER_CLOCK, kTickMs, TimerProc);
+    TraceEvent("clock tick, next in %u ms", delay);
     if (now.wMinute % 5 != 0 || !AutomaticCheckingOn())
         return;
     const uint32_t count = AccountCount();

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,19 +44,6 @@ int HalfWrite(void* file, const char* bytes, unsigned long count, unsigned long*
     return 0;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::string data;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return "<missing>";
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.append(buffer, n);
-    fclose(f);
-    return data;
-}
 
 const std::string kReply =
     "+OK 120 octets\r\nReceived: by x; Tue, 10 Dec 2002 14:03:01 -0500\r\nSubject: \t  Re: a/b?\tc  \r\n\r\n"
@@ -126,12 +115,12 @@ TEST_F(MessageFileTest, SavesTheReplyAfterItsFirstLine)
     std::string name = ExpectedName(false);
     EXPECT_NE(name.find("-Re_ a_b__c-UID_1.eml"), std::string::npos) << name;
     std::string path = base + "\\root\\Work Mail\\" + name;
-    EXPECT_EQ(ReadAll(path), kReply.substr(kReply.find('\n') + 1));
+    EXPECT_EQ(ReadWholeFile(path, "<missing>"), kReply.substr(kReply.find('\n') + 1));
 
     // The same folder with a trailing backslash; a partial copy lives beside.
     g_root = base + "\\root\\";
     ASSERT_EQ(SaveMessageFile(&account, "UID:1", true, false, kReply.c_str()), ST_OK);
-    EXPECT_EQ(ReadAll(base + "\\root\\Work Mail\\" + ExpectedName(true)), ReadAll(path));
+    EXPECT_EQ(ReadWholeFile(base + "\\root\\Work Mail\\" + ExpectedName(true), "<missing>"), ReadWholeFile(path, "<missing>"));
     EXPECT_TRUE(g_shown.empty());
 }
 

@@ -7,5 +7,5 @@ pw_add_test(pw_message_date_tests
 if(NOT PW_NATIVE)
   pw_add_test(pw_message_file_tests
     SOURCES message_file_test.cpp
-    LIBS pw_engine pw_resources)
+    LIBS pw_engine pw_test_files pw_resources)
 endif()

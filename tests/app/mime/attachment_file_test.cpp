@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,19 +22,6 @@ std::string TempFolder()
     return folder;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::string data;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return "<missing>";
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.append(buffer, n);
-    fclose(f);
-    return data;
-}
 
 const char kMessage[] =
     "+OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
@@ -55,7 +44,7 @@ TEST(SaveAttachment, DecodedAndRawBodiesStayInTheChosenFolder)
         char path[MAX_PATH];
         ASSERT_EQ(SaveAttachmentInFolder(p, folder.c_str(), path, sizeof path), ST_OK);
         EXPECT_EQ(std::string(path), folder + "\\" + expected[i]);
-        EXPECT_EQ(ReadAll(path), content[i]);
+        EXPECT_EQ(ReadWholeFile(path, "<missing>"), content[i]);
         DeleteFileA(path);
     }
     EXPECT_EQ(i, 3);
@@ -70,11 +59,11 @@ TEST(SaveAttachment, DecodedAndRawBodiesStayInTheChosenFolder)
     // The file forms of the decoders.
     std::string file = folder + "\\form.bin";
     EXPECT_EQ(Base64DecodeToFile("TWFu", 0, file.c_str()), 3);
-    EXPECT_EQ(ReadAll(file), "Man");
+    EXPECT_EQ(ReadWholeFile(file, "<missing>"), "Man");
     EXPECT_EQ(QuotedPrintableDecodeToFile("a=3Db", 0, file.c_str()), 3);
-    EXPECT_EQ(ReadAll(file), "a=b");
+    EXPECT_EQ(ReadWholeFile(file, "<missing>"), "a=b");
     EXPECT_EQ(UuDecodeToFile("#0V%T\r\n`\r\n", 0, file.c_str()), 3);
-    EXPECT_EQ(ReadAll(file), "Cat");
+    EXPECT_EQ(ReadWholeFile(file, "<missing>"), "Cat");
     EXPECT_EQ(Base64DecodeToFile("TWFu", 0, bad.c_str()), -1);
     EXPECT_EQ(QuotedPrintableDecodeToFile("", 0, file.c_str()), -1);
     DeleteFileA(file.c_str());

@@ -2,6 +2,8 @@
 #include "app/mime/html_text.h"
 #include "app/mime/message_text.h"
 
+#include "support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,17 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::string Html(const std::string& html)
 {

@@ -2,6 +2,8 @@
 // included, and that hostile structure stays bounded.
 #include "app/mime/mime_message.h"
 
+#include "support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Messages are written with "\n"; the parser sees CR LF as from a server.
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 struct Parsed {
     MimeMessage* message;

@@ -153,28 +153,6 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     return names;
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return text;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    fclose(file);
-    return text;
-}
-
-void WriteWholeFile(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-}
-
 std::string FixturePath(const char* name)
 {
     // The source folder is a host path; Wine shows the host's root as drive Z:.

@@ -2,6 +2,7 @@
 // test, raw registry access to plant and inspect values, scratch folders, and
 // capturing of message boxes.
 #pragma once
+#include "support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,8 +32,6 @@ std::string MakeScratchFolder();
 void RemoveFolder(const std::string& folder);
 // The names of the files and folders in folder, sorted ("." and ".." left out).
 std::vector<std::string> FolderEntries(const std::string& folder);
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& text);
 // A file of tests/app/settings/fixtures.
 std::string FixturePath(const char* name);
 

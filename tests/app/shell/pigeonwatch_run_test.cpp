@@ -8,14 +8,14 @@
 // its windows by class and title and reads the event lines it writes to the
 // file named by PIGEONWATCH_TRACE.
 #include "support/mail_fixture.h"
+#include "support/test_files.h"
+#include "support/window_waits.h"
 
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,19 +25,12 @@ constexpr UINT kUmQuit = WM_USER + 103;
 constexpr int kNotifyText = 11401;
 constexpr int kNotifyIgnore = 5;
 constexpr int kProgressTitle = 1709;
+constexpr int kProgressStatus = 1711;
 constexpr int kProgressSkip = 3;
 
 std::string ProgramPath()
 {
     return MailFixtureWindowsPath(PW_PIGEONWATCH_EXE);
-}
-
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string Scrambled(const std::string& text)
@@ -119,8 +112,7 @@ struct ProgramRun {
     }
     void WriteProfile(const std::string& text)
     {
-        std::ofstream out(profile, std::ios::binary);
-        out << text;
+        WriteWholeFile(profile, text);
     }
     // Starts the program; returns the process (the caller closes it unless it is kept).
     PROCESS_INFORMATION Start()
@@ -140,15 +132,10 @@ struct ProgramRun {
         return pi;
     }
     void StartFirst() { process = Start(); }
-    std::string Trace() const { return ReadFileText(trace); }
+    std::string Trace() const { return ReadWholeFile(trace); }
     bool WaitTrace(const std::string& text, DWORD ms) const
     {
-        for (DWORD waited = 0; waited < ms; waited += 100) {
-            if (Trace().find(text) != std::string::npos)
-                return true;
-            Sleep(100);
-        }
-        return false;
+        return PumpUntil([&] { return Trace().find(text) != std::string::npos; }, ms);
     }
     DWORD WaitExit(DWORD ms)
     {
@@ -159,17 +146,6 @@ struct ProgramRun {
         return code;
     }
 };
-
-HWND WaitWindow(const char* cls, const char* title, DWORD ms)
-{
-    for (DWORD waited = 0; waited < ms; waited += 100) {
-        HWND w = FindWindowA(cls, title);
-        if (w)
-            return w;
-        Sleep(100);
-    }
-    return nullptr;
-}
 
 std::string ItemText(HWND dialog, int id)
 {
@@ -225,11 +201,11 @@ TEST_F(PigeonwatchRun, FirstCheckNotifiesSecondInstancePokesQuitSavesTheMessageS
     run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000002\r\n\"Check On Start\"=hex:01\r\n",
                                  {{"Work", servers.pop3Port, user, "pw1"}}));
     run.StartFirst();
-    HWND main = WaitWindow("Pigeonwatch", "Pigeonwatch", 20000);
+    HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 20000);
     ASSERT_NE(main, nullptr) << run.Trace();
     EXPECT_FALSE(IsWindowVisible(main));
 
-    HWND notify = WaitWindow(nullptr, "New mail notification", 30000);
+    HWND notify = WaitForWindow(nullptr, "New mail notification", 30000);
     ASSERT_NE(notify, nullptr) << run.Trace();
     EXPECT_EQ(ItemText(notify, kNotifyText), "You have 3 new message(s).");
     EXPECT_NE(run.Trace().find("tip Pigeonwatch: 3 new and 0 old messages"), std::string::npos);
@@ -247,12 +223,10 @@ TEST_F(PigeonwatchRun, FirstCheckNotifiesSecondInstancePokesQuitSavesTheMessageS
 
     // "&Ignore" marks the messages read; UM_QUIT then writes them to the profile.
     PostMessageA(notify, WM_COMMAND, kNotifyIgnore, 0);
-    for (int i = 0; i < 50 && IsWindow(notify); ++i)
-        Sleep(100);
-    EXPECT_FALSE(IsWindow(notify));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(notify); }, 5000));
     Quit(main);
     EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
-    const std::string saved = ReadFileText(run.profile);
+    const std::string saved = ReadWholeFile(run.profile);
     EXPECT_NE(saved.find("\\Pigeonwatch\\Work\\MsgBox]"), std::string::npos) << saved;
     EXPECT_EQ(Count(saved, " 2 ;En=;"), 3u) << saved;  // three entries, state read
     EXPECT_EQ(Count(saved, ";Sj=;Test "), 3u) << saved;
@@ -264,14 +238,16 @@ TEST_F(PigeonwatchRun, WithoutAConfiguredAccountStartUpOpensSettingsAndArmsNoTim
     run.WriteProfile(ProfileText("", {{"Empty", 110, "", ""}}));
     run.StartFirst();
     EXPECT_TRUE(run.WaitTrace("settings dialog requested", 20000)) << run.Trace();
-    HWND main = WaitWindow("Pigeonwatch", "Pigeonwatch", 10000);
+    HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 10000);
     ASSERT_NE(main, nullptr);
     // The stand-in for the Settings dialog says so in a message box.
-    HWND box = WaitWindow("#32770", "Pigeonwatch", 10000);
+    HWND box = WaitForWindow("#32770", "Pigeonwatch", 10000);
     ASSERT_NE(box, nullptr);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(run.WaitTrace("started", 10000)) << run.Trace();
-    Sleep(1500);
+    // Start-up arms the timers before it says "started"; the first tick of
+    // the clock, a second later, would queue scheduled accounts.
+    EXPECT_TRUE(run.WaitTrace("clock tick", 10000)) << run.Trace();
     Quit(main);
     EXPECT_EQ(run.WaitExit(20000), 0u);
     const std::string trace = run.Trace();
@@ -313,23 +289,20 @@ TEST_F(PigeonwatchRun, ProgressWindowSkipEndsTheAccountAndCancelEndsTheRun)
         {{"A", silentA.port, "a", "x"}, {"B", silentB.port, "b", "x"}, {"C", servers.pop3Port, user, "pw2"}},
         120));
     run.StartFirst();
-    HWND progress = WaitWindow(nullptr, "Check Mail Progress...", 20000);
+    HWND progress = WaitForWindow(nullptr, "Check Mail Progress...", 20000);
     ASSERT_NE(progress, nullptr) << run.Trace();
     HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
 
-    auto waitTitle = [&](const char* title) {
-        for (int i = 0; i < 100; ++i) {
-            if (ItemText(progress, kProgressTitle) == title)
-                return true;
-            Sleep(100);
-        }
-        return false;
+    // Each account: its name in the first line, then "Connected" in the
+    // second while the session waits for the greeting.
+    auto waitConnected = [&](const char* title) {
+        return PumpUntil(
+            [&] { return ItemText(progress, kProgressTitle) == title && ItemText(progress, kProgressStatus) == "Connected"; },
+            10000);
     };
-    ASSERT_TRUE(waitTitle("A")) << ItemText(progress, kProgressTitle);
-    Sleep(500);  // connected and waiting for the greeting
+    ASSERT_TRUE(waitConnected("A")) << ItemText(progress, kProgressTitle) << " / " << ItemText(progress, kProgressStatus);
     PostMessageA(progress, WM_COMMAND, kProgressSkip, 0);
-    ASSERT_TRUE(waitTitle("B")) << ItemText(progress, kProgressTitle);
-    Sleep(500);
+    ASSERT_TRUE(waitConnected("B")) << ItemText(progress, kProgressTitle) << " / " << ItemText(progress, kProgressStatus);
     PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(run.WaitTrace("check run ends", 20000)) << run.Trace();
     EXPECT_FALSE(IsWindow(progress));
@@ -359,7 +332,7 @@ TEST_F(PigeonwatchRun, QuitDuringThePasswordPromptWaitsForTheCheckThread)
     run.WriteProfile(ProfileText("\"Check On Start\"=hex:01\r\n\"NewMailVisual\"=dword:00000000\r\n",
                                  {{"Alpha", servers.pop3Port, user, "pw3"}, asked}));
     run.StartFirst();
-    HWND prompt = WaitWindow(nullptr, "Pigeonwatch Password Prompt", 30000);
+    HWND prompt = WaitForWindow(nullptr, "Pigeonwatch Password Prompt", 30000);
     ASSERT_NE(prompt, nullptr) << run.Trace();
     HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
     ASSERT_NE(main, nullptr);
@@ -367,7 +340,7 @@ TEST_F(PigeonwatchRun, QuitDuringThePasswordPromptWaitsForTheCheckThread)
     EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
     const std::string trace = run.Trace();
     EXPECT_NE(trace.find("account Zed: Operation canceled"), std::string::npos) << trace;
-    const std::string saved = ReadFileText(run.profile);
+    const std::string saved = ReadWholeFile(run.profile);
     EXPECT_NE(saved.find("\\Pigeonwatch\\Zed]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\\Pigeonwatch\\Alpha\\MsgBox]"), std::string::npos) << saved;
     EXPECT_EQ(Count(saved, ";Sj=;Test 1;"), 1u) << saved;
@@ -390,20 +363,21 @@ TEST_F(PigeonwatchRun, MissingMailClientIsReportedAndTheResultWindowOpensInstead
                                  "\"MailReader\"=\"" + escaped + "\"\r\n",
                                  {{"Work", servers.pop3Port, user, "pw4"}}));
     run.StartFirst();
-    HWND box = WaitWindow("#32770", "Pigeonwatch", 30000);
+    HWND box = WaitForWindow("#32770", "Pigeonwatch", 30000);
     ASSERT_NE(box, nullptr) << run.Trace();
     EXPECT_EQ(ItemText(box, 0xFFFF), "Mail client not found\n(" + client + ")");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(run.WaitTrace("result window requested", 20000)) << run.Trace();
     // The result window's stand-in says it is not there yet.
-    for (int i = 0; i < 50; ++i) {
-        HWND notice = FindWindowA("#32770", "Pigeonwatch");
-        if (notice && notice != box) {
-            PostMessageA(notice, WM_COMMAND, IDOK, 0);
-            break;
-        }
-        Sleep(100);
-    }
+    HWND notice = nullptr;
+    PumpUntil(
+        [&] {
+            notice = FindWindowA("#32770", "Pigeonwatch");
+            return notice && notice != box;
+        },
+        5000);
+    if (notice && notice != box)
+        PostMessageA(notice, WM_COMMAND, IDOK, 0);
     HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
     ASSERT_NE(main, nullptr);
     Quit(main);

@@ -17,6 +17,8 @@
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "support/mail_fixture.h"
+#include "support/test_files.h"
+#include "support/window_waits.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -31,33 +33,6 @@ int CaptureMessage(void*, unsigned, const char*, const char* text)
 {
     g_lastMessage = text;
     return IDOK;
-}
-
-void Pump(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    MSG msg;
-    while (GetTickCount() - start < ms) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(10);
-    }
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::string text;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        text.append(chunk, got);
-    CloseHandle(file);
-    return text;
 }
 
 std::string ItemText(HWND dialog, int id)
@@ -94,17 +69,6 @@ Account* AddServerAccount(const MailServers& servers, const std::string& user, c
     account->ChkPort = servers.pop3Port;
     account->ChkTmout = 30;
     return account;
-}
-
-HWND WaitForWindow(const char* title, DWORD ms)
-{
-    for (DWORD waited = 0; waited < ms; waited += 50) {
-        HWND window = FindWindowA(nullptr, title);
-        if (window && IsWindowVisible(window))
-            return window;
-        Pump(50);
-    }
-    return nullptr;
 }
 
 class ShellWindows : public ::testing::Test {
@@ -168,8 +132,7 @@ protected:
     void CheckUntilListed(Account* account)
     {
         Reschedule(SCHED_QUEUE_ALL);
-        for (int i = 0; i < 400 && (CheckRunning() || MailboxCount(account->Mailbox) == 0); ++i)
-            Pump(50);
+        PumpUntil([&] { return !CheckRunning() && MailboxCount(account->Mailbox) != 0; }, 20000);
         StopCheckAndWait();
     }
     MailServers servers;
@@ -229,8 +192,7 @@ TEST_F(ShellWindows, NotificationUpdatesOneWindowAndRemindLaterIsRemembered)
     ASSERT_EQ(GetSetting(SETTING_REMIND_LATER, &remind), ST_OK);
     EXPECT_EQ(remind, 0);
     SendMessageA(window, WM_COMMAND, IDOK, 0);  // "Remind &Later"
-    Pump(50);
-    EXPECT_EQ(NotificationWindow(), nullptr);
+    EXPECT_TRUE(PumpUntil([] { return NotificationWindow() == nullptr; }, 5000));
     GetSetting(SETTING_REMIND_LATER, &remind);
     EXPECT_EQ(remind, 1);
 
@@ -239,8 +201,7 @@ TEST_F(ShellWindows, NotificationUpdatesOneWindowAndRemindLaterIsRemembered)
     ShowNotification(2);
     ASSERT_NE(NotificationWindow(), nullptr);
     ShowNotification(0);
-    Pump(50);
-    EXPECT_EQ(NotificationWindow(), nullptr);
+    EXPECT_TRUE(PumpUntil([] { return NotificationWindow() == nullptr; }, 5000));
 }
 
 TEST_F(ShellWindows, MailClientStartsOrSaysWhyNot)
@@ -349,7 +310,7 @@ TEST_F(ShellChecks, ProfilesDialogOpensOnlyAfterTheCheckThreadHasEnded)
     ASSERT_NE(account, nullptr);
 
     Reschedule(SCHED_QUEUE_ALL);
-    HWND prompt = WaitForWindow("Pigeonwatch Password Prompt", 20000);
+    HWND prompt = WaitForVisibleWindow("Pigeonwatch Password Prompt", 20000);
     ASSERT_NE(prompt, nullptr);
     ProfilesDialogSeen seen{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(prompt, nullptr)), false,
                             false, true};
@@ -393,7 +354,7 @@ TEST_F(ShellChecks, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions)
     ASSERT_FALSE(MailFixturePutMessage(servers, user, "From: b@example.com\r\nSubject: Newer\r\n\r\nHi\r\n").empty());
     account->ChkPswdType = 2;
     Reschedule(SCHED_QUEUE_ALL);
-    HWND prompt = WaitForWindow("Pigeonwatch Password Prompt", 20000);
+    HWND prompt = WaitForVisibleWindow("Pigeonwatch Password Prompt", 20000);
     ASSERT_NE(prompt, nullptr);
     ShowNotification(1);
     ASSERT_NE(NotificationWindow(), nullptr);
@@ -402,8 +363,7 @@ TEST_F(ShellChecks, NewMailAcknowledgedDuringACheckIsMarkedReadAfterItsSessions)
 
     SetDlgItemTextA(prompt, IDC_PASSWORD_EDIT, "pw8");
     PostMessageA(prompt, WM_COMMAND, IDOK, 0);
-    for (int i = 0; i < 400 && CheckRunning(); ++i)
-        Pump(50);
+    PumpUntil([] { return !CheckRunning(); }, 20000);
     StopCheckAndWait();
     EXPECT_STREQ(account->StatusText, "No errors");
     EXPECT_EQ(entry->State, MSG_READ);

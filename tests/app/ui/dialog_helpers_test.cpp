@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/resources/ids_ui.h"
-#include "app/ui/dialog_driver.h"
+#include "support/dialog_driver.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/resources/ids_ui.h"
-#include "app/ui/dialog_driver.h"
+#include "support/dialog_driver.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST_F(SaveTextAsTest, SuggestsCleanNameAndCompletesTheExtension)
         std::string typed = folder_.File(c.typed);
         EXPECT_EQ(ST_OK, SaveThroughDialog(typed.c_str(), &suggested)) << c.typed;
         EXPECT_EQ("Re offer urgent", suggested);
-        EXPECT_EQ("Subject: offer\r\n\r\nBody line\r\n", ReadFileText(folder_.File(c.written))) << c.written;
+        EXPECT_EQ("Subject: offer\r\n\r\nBody line\r\n", ReadWholeFile(folder_.File(c.written))) << c.written;
         for (const char* other : {"notes.pwtestlog.txt", "notes.txt.txt"})
             EXPECT_FALSE(FileExists(folder_.File(other))) << other;
     }
@@ -128,7 +128,7 @@ TEST_F(SaveTextAsTest, FileThatCannotBeCreatedIsReportedAsFailure)
 {
     MessageRecorder messages;
     std::string path = folder_.File("locked.txt");
-    WriteFileText(path, "kept");
+    WriteWholeFile(path, "kept");
     HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, lock);
     std::string suggested;
@@ -138,7 +138,7 @@ TEST_F(SaveTextAsTest, FileThatCannotBeCreatedIsReportedAsFailure)
     EXPECT_EQ("Error", messages.Messages()[0].title);
     EXPECT_EQ(0u, messages.Messages()[0].text.find("Failed to create file \"" + path + "\""))
         << messages.Messages()[0].text;
-    EXPECT_EQ("kept", ReadFileText(path));
+    EXPECT_EQ("kept", ReadWholeFile(path));
 }
 
 }  // namespace

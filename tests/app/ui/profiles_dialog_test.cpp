@@ -14,7 +14,7 @@
 
 #include "app/resources/ids_ui.h"
 #include "app/settings/profiles.h"
-#include "app/ui/dialog_driver.h"
+#include "support/dialog_driver.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"Home", "Work", "Spare"})
-            WriteFileText(folder_.File(std::string(name) + ".pwpf"), "");
-        WriteFileText(folder_.File("notes.txt"), "not a profile");
+            WriteWholeFile(folder_.File(std::string(name) + ".pwpf"), "");
+        WriteWholeFile(folder_.File("notes.txt"), "not a profile");
         WriteDefaultValue(folder_.File("Home.pwpf"));
         ASSERT_EQ(ST_OK, StartProfiles(nullptr));
         ASSERT_TRUE(IsProfileActive());
@@ -176,7 +176,7 @@ TEST_F(ProfilesDialog, OpensOnTheFolderWithStatusesAndStopsTheCheckFirst)
 
 TEST_F(ProfilesDialog, CreateNewAndCopyPickFreeNames)
 {
-    WriteFileText(folder_.File("Work.pwpf"), "<PIGEONWATCH6>\r\n");
+    WriteWholeFile(folder_.File("Work.pwpf"), "<PIGEONWATCH6>\r\n");
     ASSERT_NE(nullptr, Open());
     for (const char* expected : {"Pigeonwatch", "Pigeonwatch1", "Pigeonwatch2"}) {
         Click(dialog_, IDC_PROF_NEW);
@@ -189,7 +189,7 @@ TEST_F(ProfilesDialog, CreateNewAndCopyPickFreeNames)
         Click(dialog_, IDC_PROF_COPY);
         FinishEditing(nullptr);
         EXPECT_GE(RowOf(expected), 0) << expected;
-        EXPECT_EQ("<PIGEONWATCH6>\r\n", ReadFileText(folder_.File(std::string(expected) + ".pwpf")));
+        EXPECT_EQ("<PIGEONWATCH6>\r\n", ReadWholeFile(folder_.File(std::string(expected) + ".pwpf")));
     }
     Close(IDCANCEL);
 }
@@ -267,13 +267,13 @@ TEST_F(ProfilesDialog, ActivateSwitchesProfileAndStoresTheDefault)
     EXPECT_STREQ("Work", ActiveProfileName());
     EXPECT_TRUE(ProfilesChanged());
     // Home was closed and written back.
-    EXPECT_EQ(0u, ReadFileText(folder_.File("Home.pwpf")).find("<PIGEONWATCH6>"));
+    EXPECT_EQ(0u, ReadWholeFile(folder_.File("Home.pwpf")).find("<PIGEONWATCH6>"));
 }
 
 TEST_F(ProfilesDialog, FailedSwitchFallsBackToThePreviousProfile)
 {
     MessageRecorder messages;
-    WriteFileText(folder_.File("Work.pwpf"), "not a profile at all\r\n");
+    WriteWholeFile(folder_.File("Work.pwpf"), "not a profile at all\r\n");
     ASSERT_NE(nullptr, Open());
     Select("Work");
     Click(dialog_, IDC_PROF_ACTIVATE);

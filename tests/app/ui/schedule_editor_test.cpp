@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/resources/ids_ui.h"
-#include "app/ui/dialog_driver.h"
+#include "support/dialog_driver.h"
 
 namespace {
 

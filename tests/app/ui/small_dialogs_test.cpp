@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/resources/ids_ui.h"
-#include "app/ui/dialog_driver.h"
+#include "support/dialog_driver.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // waits in it); the test finds the dialog window, works its controls with
 // window messages, and reads back what they show.
 #pragma once
+#include "support/test_files.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -70,6 +72,4 @@ private:
     std::string path_;
 };
 
-std::string ReadFileText(const std::string& path);
 bool FileExists(const std::string& path);
-void WriteFileText(const std::string& path, const std::string& text);

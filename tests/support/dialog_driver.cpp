@@ -1,5 +1,5 @@
 // dialog_driver.cpp: finding and working dialogs that run on another thread.
-#include "app/ui/dialog_driver.h"
+#include "support/dialog_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +71,11 @@ HWND DialogThread::WaitForWindow(const char* title, int timeoutMs) const
     for (int waited = 0; waited <= timeoutMs; waited += 20) {
         FindState state{title, nullptr};
         EnumThreadWindows(id_, FindInThread, reinterpret_cast<LPARAM>(&state));
-        if (state.found != nullptr) {
-            Sleep(50);  // let the dialog finish its initialisation
+        // A dialog is shown once it has been initialised; a message sent to
+        // it comes back once its thread is waiting for input again.
+        if (state.found != nullptr && IsWindowVisible(state.found)) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(state.found, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
             return state.found;
         }
         Sleep(20);
@@ -202,21 +205,7 @@ TempFolder::~TempFolder()
     RemoveDirectoryA(path_.c_str());
 }
 
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void WriteFileText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
