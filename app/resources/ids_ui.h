@@ -41,13 +41,6 @@
 #define IDC_PROF_DEFAULT 1537
 #define IDC_PROF_ACTIVATE 1774
 
-// The check progress template (110) that the send progress dialog borrows.
-#define IDD_SEND_PROGRESS_TEMPLATE 110
-#define IDC_SEND_PROGRESS_LINE1 1709
-#define IDC_SEND_PROGRESS_LINE2 1711
-#define IDC_SEND_PROGRESS_HIDE 1
-#define IDC_SEND_PROGRESS_SKIP 3
-
 // Strings with fixed numbers.
 #define IDS_PROFILES_ROOT_TITLE 10216
 #define IDS_PROFILE_NEW 10606
