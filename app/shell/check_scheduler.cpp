@@ -2,9 +2,7 @@
 // timer, the check queue under its lock, StartCheck and the check thread.
 #include "app/shell/check_scheduler.h"
 
-#include "app/resources/ids_engine.h"
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/dialup_settings.h"
 #include "app/settings/global_settings.h"

@@ -4,8 +4,7 @@
 
 #include "app/engine/message_file.h"
 #include "app/engine/session_seams.h"
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"

@@ -4,7 +4,7 @@
 // the check thread writes them through SetProgressTitle and ProgressCallback.
 #include "app/shell/progress_window.h"
 
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/global_settings.h"
 #include "app/shell/check_scheduler.h"
 #include "app/shell/main_window.h"

@@ -3,8 +3,7 @@
 // a window, nothing otherwise.
 #include "app/shell/shell_seams.h"
 
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/shell/check_scheduler.h"

@@ -3,8 +3,7 @@
 // new-mail notification window and the About box.
 #include "app/shell/tray.h"
 
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"

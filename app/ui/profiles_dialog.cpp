@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"

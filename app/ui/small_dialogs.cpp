@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/resources/ids_shell.h"
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/ui/dialog_helpers.h"
 #include "common/fixed_text.h"

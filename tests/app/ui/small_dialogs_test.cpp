@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/resources/ids_shell.h"
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/ui/dialog_driver.h"
 
 namespace {
