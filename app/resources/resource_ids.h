@@ -4,19 +4,24 @@
 // loads or drives what they define.
 //
 // Layout. After the program-wide ids, one section per module, headed
-// "// == <module> ==", in the order of the modules' folders under app/. In a
-// section: the module's icons (IDI_), bitmaps (IDB_), dialogs (IDD_), menus and
-// accelerator tables (IDR_); then one block per dialog, menu or accelerator
-// table, headed "// -- <its IDD_ or IDR_ name>", with the ids of its controls
-// (IDC_) or commands (IDM_); then the module's texts (IDS_).
+// "// == <module> ==", in the order of the README's layout table (engine,
+// shell, settings, message format, then sending, windows and dialogs, and
+// uninstall as they come). In a section: the module's icons (IDI_), bitmaps
+// (IDB_), dialogs (IDD_), menus and accelerator tables (IDR_); then one block
+// per dialog, menu or accelerator table, headed "// -- <its IDD_ or IDR_
+// name>", with the ids of its controls (IDC_) or commands (IDM_); then the
+// module's texts (IDS_).
 //
 // Rules.
 // - Plain #defines of numbers, and no #include: the resource compiler reads
 //   this file, and code built without the Windows API includes it too.
-// - One name per id. No other header or source names a resource of the
-//   program by its number; a window that borrows another's template (the send
-//   progress shows the check progress dialog) uses that dialog's names. The
-//   buttons the system names (IDOK, IDCANCEL) keep the system's names.
+// - One name per id. The program's code gives no resource a name or number
+//   of its own (a value that stands for a resource, like the tray rules'
+//   pictures, is defined from the name here); a window that borrows
+//   another's template (the send progress shows the check progress dialog)
+//   uses that dialog's names. The buttons the system names (IDOK, IDCANCEL)
+//   keep the system's names. Only a test that drives the built program from
+//   outside writes the numbers it expects.
 // - The numbers are fixed: once given, a number is never changed.
 // - All texts form one string table, so an IDS_ number appears once in the
 //   whole file. Dialogs, menus and accelerator tables, icons and bitmaps each
@@ -29,9 +34,12 @@
 //   from their module's block: engine 11100-11199, settings 11200-11299,
 //   message format 11300-11399, shell 11400-11599, windows and dialogs
 //   11600-11799; the socket error texts are 12000-13004 (see below). A new
-//   module takes the next free block of 100 and notes it here.
-// The test pw_resource_ids enforces these rules on this file and checks the
-// resource scripts: no dialog, menu or string table defines an id twice.
+//   module takes the next free block of 100 (from 11800) and notes it here.
+// The test pw_resource_ids (scripts/resource-ids-check) holds this file to
+// the rules a program can see in it (no include, plain numbers, each name
+// once, each number once in its kind or block, controls and commands inside
+// blocks), and the resource scripts to theirs: no dialog, menu or string
+// table defines an id twice.
 //
 // The other binaries. The filter plug-in (filter/) and the installer (setup/)
 // number their resources on their own: the plug-in's string 10201 is "To",
