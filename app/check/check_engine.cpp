@@ -5,9 +5,7 @@
 
 #include "app/check/check_scheduler.h"
 #include "app/check/mailbox_handover.h"
-#include "app/resources/ids_engine.h"
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/dialup_settings.h"
 #include "app/settings/global_settings.h"

@@ -5,18 +5,19 @@
 // code carry them out.
 #pragma once
 #include "app/engine/mail_records.h"
+#include "app/resources/resource_ids.h"
 
 #include <cstdint>
 
-// Tray icon pictures.
+// Tray icon pictures: the icon resources' own ids.
 enum : uint32_t {
-    TRAY_ICON_IDLE = 120,
-    TRAY_ICON_CHECKING = 121,
-    TRAY_ICON_NEW = 122,
-    TRAY_ICON_FAILED = 123,
-    TRAY_ICON_OLD = 124,
-    TRAY_ICON_FLASH = 125,
-    TRAY_ICON_DISABLED = 126,
+    TRAY_ICON_IDLE = IDI_TRAY_IDLE,
+    TRAY_ICON_CHECKING = IDI_TRAY_CHECKING,
+    TRAY_ICON_NEW = IDI_TRAY_NEW,
+    TRAY_ICON_FAILED = IDI_TRAY_FAILED,
+    TRAY_ICON_OLD = IDI_TRAY_OLD,
+    TRAY_ICON_FLASH = IDI_TRAY_FLASH,
+    TRAY_ICON_DISABLED = IDI_TRAY_DISABLED,
 };
 
 // NewMailVisual values.

@@ -3,7 +3,7 @@
 #include "app/engine/message_file.h"
 
 #include "app/engine/message_date.h"
-#include "app/resources/ids_mime.h"
+#include "app/resources/resource_ids.h"
 #include "common/resource_text.h"
 
 #include <windows.h>

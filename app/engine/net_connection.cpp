@@ -1,7 +1,7 @@
 // net_connection.cpp: Winsock connections, SOCKS negotiation and receiving.
 #include "app/engine/net_connection.h"
 
-#include "app/resources/ids_engine.h"
+#include "app/resources/resource_ids.h"
 #include "common/resource_text.h"
 
 #include <winsock2.h>

@@ -16,7 +16,7 @@
 
 #include "app/engine/net_connection.h"
 #include "app/engine/session_seams.h"
-#include "app/resources/ids_engine.h"
+#include "app/resources/resource_ids.h"
 #include "common/fixed_text.h"
 #include "common/header_field.h"
 #include "common/md5.h"

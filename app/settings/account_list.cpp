@@ -6,7 +6,7 @@
 #include <cstring>
 #include <windows.h>
 
-#include "app/resources/ids_settings.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/message_lists.h"
 #include "app/settings/settings_seams.h"
 #include "common/fixed_text.h"

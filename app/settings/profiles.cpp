@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/resources/ids_settings.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/dialup_settings.h"
 #include "app/settings/global_settings.h"

@@ -5,7 +5,7 @@
 #include "app/shell/progress_window.h"
 
 #include "app/check/check_engine.h"
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/global_settings.h"
 #include "app/shell/main_window.h"
 #include "app/shell/tray.h"

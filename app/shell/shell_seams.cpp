@@ -3,8 +3,7 @@
 // a window, nothing otherwise.
 #include "app/shell/shell_seams.h"
 
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_shell.h"
+#include "app/resources/resource_ids.h"
 #include "app/shell/main_window.h"
 #include "app/ui/profiles_dialog.h"
 #include "common/event_trace.h"

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "common/message_box.h"
 
 namespace {

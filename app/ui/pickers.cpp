@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/ui/file_names.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"

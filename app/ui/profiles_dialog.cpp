@@ -11,8 +11,7 @@
 
 #include "app/check/check_engine.h"
 #include "app/check/check_scheduler.h"
-#include "app/resources/ids_settings.h"
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"

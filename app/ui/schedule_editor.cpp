@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 
 namespace {
 

@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/ui/dialog_helpers.h"
 #include "common/fixed_text.h"
 #include "common/resource_text.h"
 
 namespace {
-
-constexpr int kProgramIcon = 120;
 
 AccountNameLookup g_nameLookup = AccountName;
 
@@ -113,13 +111,13 @@ INT_PTR CALLBACK SendProgressProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             LoadResourceText(IDS_PLEASE_WAIT, text, sizeof text);
             first = text;
         }
-        SetDlgItemTextA(dialog, IDC_SEND_PROGRESS_LINE1, first);
-        SetDlgItemTextA(dialog, IDC_SEND_PROGRESS_LINE2, "");
-        EnableWindow(GetDlgItem(dialog, IDC_SEND_PROGRESS_HIDE), FALSE);
-        EnableWindow(GetDlgItem(dialog, IDC_SEND_PROGRESS_SKIP), FALSE);
+        SetDlgItemTextA(dialog, IDC_PROGRESS_TITLE, first);
+        SetDlgItemTextA(dialog, IDC_PROGRESS_STATUS, "");
+        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDC_PROGRESS_SKIP), FALSE);
         // With "&Hide" disabled, "&Cancel" takes the default.
         SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
-        HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kProgramIcon));
+        HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_TRAY_IDLE));
         if (icon != nullptr) {
             SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
             SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -128,7 +126,7 @@ INT_PTR CALLBACK SendProgressProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return TRUE;
     }
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_SEND_PROGRESS_HIDE) {
+        if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
             EndDialog(dialog, LOWORD(wParam));
             return TRUE;
         }
@@ -189,7 +187,7 @@ StatusCode AskPasswordForAccount(Account* account, char** password)
 
 int ShowSendProgress(void* owner, const char* text)
 {
-    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SEND_PROGRESS_TEMPLATE),
+    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
                                      static_cast<HWND>(owner), SendProgressProc,
                                      reinterpret_cast<LPARAM>(text));
     return static_cast<int>(result);
@@ -202,12 +200,12 @@ void CloseSendProgress(void* owner)
     // that owns it.
     HWND popup = ProgressOver(owner);
     if (popup != nullptr)
-        PostMessageA(popup, WM_COMMAND, MAKEWPARAM(IDC_SEND_PROGRESS_HIDE, BN_CLICKED), 0);
+        PostMessageA(popup, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 void SetSendProgressText(const char* text, void* owner)
 {
     HWND popup = ProgressOver(owner);
     if (popup != nullptr)
-        SetDlgItemTextA(popup, IDC_SEND_PROGRESS_LINE2, text != nullptr ? text : "");
+        SetDlgItemTextA(popup, IDC_PROGRESS_STATUS, text != nullptr ? text : "");
 }

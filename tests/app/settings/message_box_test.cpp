@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/resources/ids_settings.h"
+#include "app/resources/resource_ids.h"
 #include "settings_test_support.h"
 
 using namespace settings_test;

@@ -2,8 +2,7 @@
 // starting the mail client, driven in this process with a profile active.
 #include "app/engine/message_file.h"
 #include "app/engine/session_seams.h"
-#include "app/resources/ids_shell.h"
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "support/dialog_driver.h"
 
 namespace {

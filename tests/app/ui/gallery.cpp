@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/profiles.h"
 #include "app/shell/progress_window.h"
 #include "app/shell/tray.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "support/dialog_driver.h"
 
 namespace {

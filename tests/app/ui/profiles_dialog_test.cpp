@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "app/settings/profiles.h"
 #include "support/dialog_driver.h"
 

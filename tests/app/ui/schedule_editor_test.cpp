@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "support/dialog_driver.h"
 
 namespace {

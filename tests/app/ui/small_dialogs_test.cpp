@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/resources/ids_ui.h"
+#include "app/resources/resource_ids.h"
 #include "support/dialog_driver.h"
 
 namespace {
@@ -114,13 +114,13 @@ TEST(SendProgress, OnlyCancelIsAvailableAndTheSenderClosesIt)
         });
         HWND dialog = thread.WaitForWindow("Send Mail Progress...");
         ASSERT_NE(nullptr, dialog);
-        EXPECT_EQ(cancel ? "Please wait..." : "smtp.example.org", GetText(dialog, IDC_SEND_PROGRESS_LINE1));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SEND_PROGRESS_HIDE)));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SEND_PROGRESS_SKIP)));
+        EXPECT_EQ(cancel ? "Please wait..." : "smtp.example.org", GetText(dialog, IDC_PROGRESS_TITLE));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_PROGRESS_SKIP)));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
         // This thread plays the sender.
         SetSendProgressText("Sending message", owner);
-        EXPECT_EQ("Sending message", GetText(dialog, IDC_SEND_PROGRESS_LINE2));
+        EXPECT_EQ("Sending message", GetText(dialog, IDC_PROGRESS_STATUS));
         if (cancel)
             Click(dialog, IDCANCEL);
         else

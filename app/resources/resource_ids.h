@@ -1,0 +1,267 @@
+// resource_ids.h: every resource id of the program Pigeonwatch.exe (dialogs
+// and their controls, menus and their commands, the accelerator table, icons
+// and texts), shared by the resource scripts in this folder and the code that
+// loads or drives what they define.
+//
+// Layout. After the program-wide ids, one section per module, headed
+// "// == <module> ==", in the order of the README's layout table (engine,
+// shell, settings, message format, then sending, windows and dialogs, and
+// uninstall as they come). In a section: the module's icons (IDI_), bitmaps
+// (IDB_), dialogs (IDD_), menus and accelerator tables (IDR_); then one block
+// per dialog, menu or accelerator table, headed "// -- <its IDD_ or IDR_
+// name>", with the ids of its controls (IDC_) or commands (IDM_); then the
+// module's texts (IDS_).
+//
+// Rules.
+// - Plain #defines of numbers, and no #include: the resource compiler reads
+//   this file, and code built without the Windows API includes it too.
+// - One name per id. The program's code gives no resource a name or number
+//   of its own (a value that stands for a resource, like the tray rules'
+//   pictures, is defined from the name here); a window that borrows
+//   another's template (the send progress shows the check progress dialog)
+//   uses that dialog's names. The buttons the system names (IDOK, IDCANCEL)
+//   keep the system's names. Only a test that drives the built program from
+//   outside writes the numbers it expects.
+// - The numbers are fixed: once given, a number is never changed.
+// - All texts form one string table, so an IDS_ number appears once in the
+//   whole file. Dialogs, menus and accelerator tables, icons and bitmaps each
+//   use a number once. Controls and commands belong to their window: the same
+//   number may recur in other dialogs and menus (command 40028 is the tray
+//   menu's "C&ompose message" and, through the accelerator table, the result
+//   window's "Send &Reply"; 1343 is a control of the Profiles dialog and of
+//   the preview), but within one block a number appears once.
+// - Texts and controls that the program adds of its own take their numbers
+//   from their module's block: engine 11100-11199, settings 11200-11299,
+//   message format 11300-11399, shell 11400-11599, windows and dialogs
+//   11600-11799; the socket error texts are 12000-13004 (see below). A new
+//   module takes the next free block of 100 (from 11800) and notes it here.
+// The test pw_resource_ids (scripts/resource-ids-check) holds this file to
+// the rules a program can see in it (no include, plain numbers, each name
+// once, each number once in its kind or block, controls and commands inside
+// blocks), and the resource scripts to theirs: no dialog, menu or string
+// table defines an id twice.
+//
+// The other binaries. The filter plug-in (filter/) and the installer (setup/)
+// number their resources on their own: the plug-in's string 10201 is "To",
+// not "Pigeonwatch". Each has one header like this one
+// (filter/resources/resource_ids.h, setup/resources/resource_ids.h) with the
+// same layout and rules, included only by that binary's resource scripts and
+// code; code in common/, which the program and the plug-in share, takes ids
+// as arguments and includes none of these headers. Each binary's resource
+// script gets its own run of the same check.
+#pragma once
+
+// == Program-wide ==
+
+// Message box titles: every message box of the program takes one of these.
+#define IDS_TITLE_ERROR 10200
+#define IDS_TITLE_PIGEONWATCH 10201
+#define IDS_TITLE_CONFIRMATION 10207
+
+// The program's name, as a base for new names (a new profile's).
+#define IDS_PROGRAM_NAME 10900
+
+// == Check engine (app/engine) ==
+
+// Progress of a connection and a session.
+#define IDS_NET_INITIALIZING 11100
+#define IDS_NET_FINDING_HOST 11101
+#define IDS_NET_CONNECTING 11102
+#define IDS_NET_CONNECTED 11103
+#define IDS_POP3_AUTHORIZING 11104
+#define IDS_POP3_CHECKING 11105
+#define IDS_POP3_PROCESS_MESSAGE 11106
+#define IDS_POP3_RETRIEVE_MESSAGE 11107
+#define IDS_POP3_RETRIEVING 11108
+#define IDS_POP3_DISCONNECTING 11109
+
+// Texts recorded for the outcome of a check.
+#define IDS_STATUS_NO_ERRORS 11120
+#define IDS_STATUS_NO_MEMORY 11121
+#define IDS_STATUS_NO_PASSWORD 11122
+#define IDS_STATUS_CANCELED 11123
+#define IDS_STATUS_UNKNOWN_ERROR 11124
+#define IDS_STATUS_UNKNOWN_POP3 11125
+#define IDS_STATUS_FILTER_SAVE_FAILED 11126
+#define IDS_STATUS_LOGIN_LINE_BREAK 11127
+#define IDS_STATUS_LOGIN_TOO_LONG 11128
+#define IDS_STATUS_BAD_LISTING 11129
+#define IDS_STATUS_MARKS_KEPT 11130
+#define IDS_STATUS_HOST_TOO_LONG 11131
+
+// Socket error texts: IDS_SOCKET_ERROR_BASE + (error number - 10000); the
+// resource script lists them by number.
+#define IDS_SOCKET_ERROR_BASE 12000
+#define IDS_SOCKET_ERROR_UNKNOWN 12068
+
+// == Application shell (app/shell) ==
+
+// Icons: the tray pictures. 120 is also the program's icon, which its windows
+// take as their big icon.
+#define IDI_TRAY_IDLE 120
+#define IDI_TRAY_CHECKING 121
+#define IDI_TRAY_NEW 122
+#define IDI_TRAY_FAILED 123
+#define IDI_TRAY_OLD 124
+#define IDI_TRAY_FLASH 125
+#define IDI_TRAY_DISABLED 126
+
+// Dialogs.
+#define IDD_ABOUT 100
+#define IDD_PROGRESS 110
+#define IDD_NOTIFY 111
+
+// The tray menu and the accelerator table.
+#define IDR_TRAY_MENU 140
+#define IDR_ACCELERATORS 145
+
+// -- IDD_PROGRESS: "Check Mail Progress..."; "&Hide" is IDOK, "&Cancel" is
+// IDCANCEL. The send progress (app/ui) shows this template retitled.
+#define IDC_PROGRESS_TITLE 1709
+#define IDC_PROGRESS_STATUS 1711
+#define IDC_PROGRESS_SKIP 3
+
+// -- IDD_NOTIFY: "New mail notification"; "Remind &Later" is IDOK.
+#define IDC_NOTIFY_MAIL_CLIENT 1522
+#define IDC_NOTIFY_RESULT 1523
+#define IDC_NOTIFY_TEXT 11401
+#define IDC_NOTIFY_IGNORE 5
+
+// -- IDD_ABOUT: the About box.
+#define IDC_ABOUT_NAME 11402
+#define IDC_ABOUT_ICON 11403
+
+// -- IDR_TRAY_MENU: the tray menu's commands; the accounts of "&Check mail"
+// are IDM_ACCOUNT_BASE + the account's index.
+#define IDM_SETTINGS 40001
+#define IDM_ENABLE_AUTO_CHECK 40002
+#define IDM_CANCEL_CHECK 40004
+#define IDM_EXIT 40005
+#define IDM_SHOW_RESULT 40009
+#define IDM_ABOUT 40010
+#define IDM_START_MAIL_CLIENT 40011
+#define IDM_HELP 40013
+#define IDM_CHECK_ALL 40018
+#define IDM_CHECK_INCLUDED 40020
+#define IDM_COMPOSE 40028
+#define IDM_PROFILES 40041
+#define IDM_ACCOUNT_BASE 50000
+
+// -- IDR_ACCELERATORS: the commands the accelerator table sends to the active
+// window (the result window's: 40028 is its "Send &Reply").
+#define IDM_OPEN 40017
+#define IDM_SELECT_ALL 40024
+#define IDM_COPY 40026
+#define IDM_REPLY 40028
+#define IDM_SAVE_AS 40031
+#define IDM_FORWARD 40046
+#define IDM_ADD_FILTER 40049
+
+// Texts.
+#define IDS_SHELL_INIT_SETTINGS_FAILED 11410
+#define IDS_SHELL_CLASS_FAILED 11411
+#define IDS_SHELL_WINDOW_FAILED 11412
+#define IDS_SHELL_MENU_FAILED 11413
+#define IDS_SHELL_TIMER_INIT_FAILED 11414
+#define IDS_SHELL_MAIL_INIT_FAILED 11415
+#define IDS_SHELL_TIMER_START_FAILED 11416
+#define IDS_SHELL_CHECK_START_FAILED 11417
+#define IDS_SHELL_TIP_COUNTS 11418
+#define IDS_SHELL_CLIENT_NOT_FOUND 11419
+#define IDS_SHELL_CLIENT_BAD_EXE 11420
+#define IDS_SHELL_YOU_HAVE_NEW 11421
+#define IDS_SHELL_STOPPING 11422
+#define IDS_SHELL_DIALING 11423
+#define IDS_SHELL_TIP_PROGRESS 11424
+#define IDS_SHELL_NOT_AVAILABLE 11425
+#define IDS_SHELL_HELP_FILE 11426
+#define IDS_SHELL_PLAIN_TEXT 11427  // a text made elsewhere, shown as it is
+
+// == Settings, message lists and profiles (app/settings) ==
+
+// Accounts: the password kinds (ChkPswdType, SendPswdType 0 to 2) and the
+// name refusals.
+#define IDS_PASSWORD_SAVE 1
+#define IDS_PASSWORD_ASK_ONCE 2
+#define IDS_PASSWORD_ASK_EACH_TIME 3
+#define IDS_EMPTY_ACCOUNT_NAME 10310
+#define IDS_ACCOUNT_EXISTS 10311
+#define IDS_ACCOUNT_SKIPPED 10605
+
+// Profiles.
+#define IDS_PROFILE_IS_ACTIVE 11200
+#define IDS_REGISTRY_CLEANUP_FAILED 11201
+#define IDS_PROFILE_LOAD_FAILED 11202
+#define IDS_EXPORT_SETTINGS_TITLE 11203
+#define IDS_PROFILE_SAVE_FAILED 11204
+#define IDS_PROFILE_SAVED_TO_RECOVERY 11205
+#define IDS_PROFILE_NOT_SAVED 11206
+
+// == Message format and saved message files (app/mime) ==
+
+// Saving a retrieved message as a file.
+#define IDS_MSGFILE_ACCESS_DENIED 11300
+#define IDS_MSGFILE_CREATE_FAILED 11301
+
+// == Windows and dialogs (app/ui) ==
+
+// Dialogs. The send progress has no template of its own: it shows
+// IDD_PROGRESS with its controls.
+#define IDD_SCHEDULE 108
+#define IDD_LINES_TO_READ 112
+#define IDD_PASSWORD 113
+#define IDD_PROFILES 114
+
+// -- IDD_LINES_TO_READ: lines to read.
+#define IDC_LINES_COUNT 1301
+#define IDC_LINES_WHOLE 1112
+#define IDC_LINES_LABEL 11700
+
+// -- IDD_PASSWORD: the password prompt of a check.
+#define IDC_PASSWORD_ACCOUNT 11701
+#define IDC_PASSWORD_LOGIN 11702
+#define IDC_PASSWORD_EDIT 11703
+
+// -- IDD_SCHEDULE: the schedule editor. The twelve boxes are 1120 + k for
+// minute 5k.
+#define IDC_SCHED_HOUR 1003
+#define IDC_SCHED_MINUTE 1004
+#define IDC_SCHED_TIMES 1032
+#define IDC_SCHED_MINUTE_FIRST 1120
+#define IDC_SCHED_MINUTE_LAST 1131
+#define IDC_SCHED_SELECT_ALL 11710
+#define IDC_SCHED_CLEAR_ALL 11711
+#define IDC_SCHED_ADD 11712
+
+// -- IDD_PROFILES: the Profiles dialog.
+#define IDC_PROF_CURRENT 1753
+#define IDC_PROF_DIRECTORY 1343
+#define IDC_PROF_BROWSE 1536
+#define IDC_PROF_LIST 1033
+#define IDC_PROF_NEW 1538
+#define IDC_PROF_COPY 1541
+#define IDC_PROF_RENAME 1540
+#define IDC_PROF_DELETE 1539
+#define IDC_PROF_DEFAULT 1537
+#define IDC_PROF_ACTIVATE 1774
+
+// Texts.
+#define IDS_PROFILES_ROOT_TITLE 10216
+#define IDS_PROFILE_NEW 10606
+#define IDS_PROFILE_DEFAULT 10607
+#define IDS_PROFILE_ACTIVE 10608
+#define IDS_PROFILE_COLUMN_NAME 10705
+#define IDS_PROFILE_COLUMN_STATUS 10706
+#define IDS_GETINT_BAD_VALUE 11600
+#define IDS_SEND_PROGRESS_TITLE 11601
+#define IDS_PLEASE_WAIT 11602
+#define IDS_SAVE_AS_TITLE 11603
+#define IDS_ALL_FILES 11604
+#define IDS_FILE_CREATE_FAILED 11605
+#define IDS_CANT_ADD_LIST_ITEM 11606
+#define IDS_PROFILE_EXISTS 11607
+#define IDS_CANT_DELETE_ACTIVE_PROFILE 11608
+#define IDS_CONFIRM_DELETE_PROFILE 11609
+#define IDS_NO_ACTIVE_PROFILE 11610
+#define IDS_FILE_WRITE_FAILED 11611
+#define IDS_PROFILE_FILE_FAILED 11612
