@@ -174,7 +174,7 @@ TEST_F(CheckEngine, EntriesStayValidAndMarksSurviveWhileChecksRun)
     std::set<std::string> marked;    // marked by the user and not unmarked since
     std::set<std::string> unmarked;  // unmarked at some time
     unsigned step = 0;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (int i = 0; i < 3; ++i, ++put)
             ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(put)).empty());
