@@ -2,17 +2,35 @@
 #include "app/shell/check_reports.h"
 
 #include "app/check/check_engine.h"
-#include "app/shell/progress_window.h"
+#include "app/resources/resource_ids.h"
 #include "app/shell/tray.h"
+#include "app/ui/new_mail_actions.h"
+#include "app/ui/progress_window.h"
+#include "common/resource_text.h"
+
+#include <cstdio>
 
 namespace {
 
+void SetTipOnUiThread(intptr_t text)
+{
+    SetTrayTip(reinterpret_cast<const char*>(text));
+}
+
+// The progress window's two lines, and the tray tip "account: step".
 void Progress(CheckText which, const char* text)
 {
-    if (which == CHECK_TEXT_TITLE)
+    if (which == CHECK_TEXT_TITLE) {
         SetProgressTitle(text);
-    else
-        ProgressCallback(text, 0);
+        return;
+    }
+    ProgressCallback(text, 0);
+    char title[80], status[80], format[16], tip[160];
+    ProgressTexts(title, status, sizeof title);
+    LoadResourceText(IDS_SHELL_TIP_PROGRESS, format, sizeof format);
+    snprintf(tip, sizeof tip, format, title, status);
+    // The tip belongs to the user-interface thread, like the tray icon.
+    RunOnUiThread(SetTipOnUiThread, reinterpret_cast<intptr_t>(tip));
 }
 
 void PlayReportedSound(Account* account)

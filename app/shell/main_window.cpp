@@ -12,13 +12,13 @@
 #include "app/settings/profiles.h"
 #include "app/shell/check_reports.h"
 #include "app/shell/command_line.h"
-#include "app/shell/progress_window.h"
-#include "app/shell/shell_seams.h"
 #include "app/shell/tray.h"
 #include "app/ui/menu_loop.h"
+#include "app/ui/progress_window.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/program_help.h"
 #include "app/ui/small_dialogs.h"
+#include "app/ui/window_seams.h"
 #include "common/event_trace.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
@@ -372,8 +372,10 @@ int RunPigeonwatch(HINSTANCE instance, const char* commandLine)
         PostMessageA(running, WM_QUIT, 0, 0);
     }
     SetHelpFilePath();
-    if (request.mode == RUN_UNINSTALL)
-        return Seams().uninstall(commandLine);
+    if (request.mode == RUN_UNINSTALL) {
+        Seams().uninstall(true, nullptr);
+        return 0;
+    }
 
     if (!Initialise(instance, request.profile)) {
         Shutdown();

@@ -1,6 +1,5 @@
 // tray.cpp: the tray icon with its pictures and tip, the clicks on it, the
-// tray menu and its commands, the new-mail sound, the mail client, the
-// new-mail notification window and the About box.
+// tray menu and its commands, and the new-mail notification window.
 #include "app/shell/tray.h"
 
 #include "app/check/check_engine.h"
@@ -10,15 +9,16 @@
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
 #include "app/shell/main_window.h"
-#include "app/shell/shell_seams.h"
+#include "app/ui/about_box.h"
+#include "app/ui/new_mail_actions.h"
 #include "app/ui/program_help.h"
+#include "app/ui/window_seams.h"
 #include "common/event_trace.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "common/resource_text.h"
 #include "common/window_front.h"
 
-#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -39,7 +39,6 @@ UINT g_flashFrame;      // 0, 125 or 122
 HMENU g_menuResource;
 HMENU g_trayMenu;
 HWND g_notification;
-HWND g_about;
 
 void FillNotifyData(NOTIFYICONDATAA* data)
 {
@@ -59,18 +58,6 @@ void ModifyTray(UINT flags, HICON icon)
     data.hIcon = icon;
     CopyText(data.szTip, sizeof data.szTip, g_tip);
     Shell_NotifyIconA(NIM_MODIFY, &data);
-}
-
-Account* FirstAccountWithMail()
-{
-    const uint32_t count = AccountCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        Account* account = AccountAt(i);
-        const MailboxCounterSet* c = account ? MailboxCounters(account->Mailbox) : nullptr;
-        if (c && c->NewCount + c->UnreadCount != 0)
-            return account;
-    }
-    return nullptr;
 }
 
 void ToggleEnabled()
@@ -168,28 +155,6 @@ INT_PTR CALLBACK NotificationProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         break;
     case WM_DESTROY:
         g_notification = nullptr;
-        return TRUE;
-    default:
-        break;
-    }
-    return FALSE;
-}
-
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
-    switch (message) {
-    case WM_INITDIALOG:
-        g_about = dialog;
-        BringToFront(dialog, 0);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wParam));
-            return TRUE;
-        }
-        break;
-    case WM_HELP:
-        ShowHelp(HELP_CONTENTS, 0);
         return TRUE;
     default:
         break;
@@ -425,7 +390,12 @@ void RunCommand(UINT command)
         Seams().showResultWindow();
         break;
     case IDM_ABOUT:
+        // Grayed while the box is open (a second request beeps).
+        if (g_trayMenu)
+            EnableMenuItem(g_trayMenu, IDM_ABOUT, MF_BYCOMMAND | MF_GRAYED);
         ShowAboutBox(nullptr);
+        if (g_trayMenu)
+            EnableMenuItem(g_trayMenu, IDM_ABOUT, MF_BYCOMMAND | MF_ENABLED);
         break;
     case IDM_START_MAIL_CLIENT:
         if (StartMailClient(nullptr, MainWindow()) && !ResultWindow()) {
@@ -446,7 +416,7 @@ void RunCommand(UINT command)
         Reschedule(SCHED_QUEUE_INCLUDED);
         break;
     case IDM_COMPOSE:
-        Seams().openComposeWindow();
+        Seams().openComposeWindow(nullptr, nullptr, nullptr, 0, false);
         break;
     case IDM_PROFILES:
         Seams().openProfilesDialog(MainWindow(), 3);
@@ -456,63 +426,6 @@ void RunCommand(UINT command)
             QueueAccount(kAccountTimerBase + (command - IDM_ACCOUNT_BASE));
         break;
     }
-}
-
-int StartMailClient(Account* account, HWND owner)
-{
-    if (!account)
-        account = FirstAccountWithMail();
-    const char* commandLine = nullptr;
-    if (account && account->MailClnt && account->MailClnt[0]) {
-        commandLine = account->MailClnt;
-    } else {
-        intptr_t reader = 0;
-        if (GetSetting(SETTING_MAIL_READER, &reader) == ST_OK)
-            commandLine = reinterpret_cast<const char*>(reader);
-    }
-    if (!commandLine || !commandLine[0])
-        return 0;
-    char* line = DuplicateText(commandLine);  // the system may write into it
-    if (!line)
-        return 0;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                        &startup, &process);
-    const DWORD error = GetLastError();
-    free(line);
-    if (started) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return 1;
-    }
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        ShowMessage(owner, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_SHELL_CLIENT_NOT_FOUND,
-                    commandLine);
-    else if (error == ERROR_BAD_FORMAT)
-        ShowMessage(owner, MB_OK | MB_ICONSTOP, IDS_TITLE_PIGEONWATCH, IDS_SHELL_CLIENT_BAD_EXE,
-                    commandLine);
-    return 0;
-}
-
-void PlayNewMailSound(Account* account)
-{
-    const char* file = nullptr;
-    if (account && account->NewMailSnd && account->NewMailSnd[0]) {
-        file = account->NewMailSnd;
-    } else {
-        intptr_t sound = 0;
-        if (GetSetting(SETTING_NEW_MAIL_SOUND, &sound) == ST_OK)
-            file = reinterpret_cast<const char*>(sound);
-    }
-    if (file && file[0]) {
-        intptr_t sync = 1;
-        GetSetting(SETTING_SND_SYNC, &sync);
-        if (PlaySoundA(file, nullptr, SND_FILENAME | SND_NODEFAULT | (sync ? SND_SYNC : SND_ASYNC)))
-            return;
-    }
-    MessageBeep(static_cast<UINT>(-1));
 }
 
 void ShowNotification(int count)
@@ -552,19 +465,4 @@ void CloseNotification()
     if (g_notification)
         DestroyWindow(g_notification);
     g_notification = nullptr;
-}
-
-void ShowAboutBox(HWND owner)
-{
-    if (g_about) {
-        MessageBeep(static_cast<UINT>(-1));
-        BringToFront(g_about, 0);
-        return;
-    }
-    if (g_trayMenu)
-        EnableMenuItem(g_trayMenu, IDM_ABOUT, MF_BYCOMMAND | MF_GRAYED);
-    DialogBoxParamA(AppInstance(), MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutProc, 0);
-    g_about = nullptr;
-    if (g_trayMenu)
-        EnableMenuItem(g_trayMenu, IDM_ABOUT, MF_BYCOMMAND | MF_ENABLED);
 }

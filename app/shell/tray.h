@@ -1,6 +1,5 @@
-// tray.h: the tray icon, its tip, clicks and menu, the tray commands, the
-// new-mail sound, starting the mail client, the notification window and the
-// About box.
+// tray.h: the tray icon, its tip, clicks and menu, the tray commands and the
+// new-mail notification window.
 #pragma once
 #include "app/check/notice_rules.h"
 #include "app/engine/mail_records.h"
@@ -52,14 +51,7 @@ void OnTrayMouse(HWND mainWindow, UINT mouseMessage);
 void OnClickTimer(HWND mainWindow);
 
 void RunCommand(UINT command);
-// Starts the account's mail client (null: the first account with new or
-// unread mail, then the default client). 1 when a process was started.
-int StartMailClient(Account* account, HWND owner);
-void PlayNewMailSound(Account* account);
 void ShowNotification(int count);
 // The notification window, null while it is closed.
 HWND NotificationWindow();
 void CloseNotification();
-
-// The About box, modal over owner; one at a time (a second request beeps).
-void ShowAboutBox(HWND owner);

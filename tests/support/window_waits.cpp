@@ -35,10 +35,15 @@ HWND WaitForWindow(const char* windowClass, const char* title, DWORD timeoutMs)
 
 HWND WaitForVisibleWindow(const char* title, DWORD timeoutMs)
 {
+    return WaitForVisibleWindow(nullptr, title, timeoutMs);
+}
+
+HWND WaitForVisibleWindow(const char* windowClass, const char* title, DWORD timeoutMs)
+{
     HWND found = nullptr;
     PumpUntil(
         [&] {
-            HWND window = FindWindowA(nullptr, title);
+            HWND window = FindWindowA(windowClass, title);
             if (window && IsWindowVisible(window))
                 found = window;
             return found != nullptr;

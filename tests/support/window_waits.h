@@ -20,3 +20,4 @@ HWND WaitForWindow(const char* windowClass, const char* title, DWORD timeoutMs);
 // As WaitForWindow, but only a visible window counts (a dialog is visible
 // once it has been initialised).
 HWND WaitForVisibleWindow(const char* title, DWORD timeoutMs);
+HWND WaitForVisibleWindow(const char* windowClass, const char* title, DWORD timeoutMs);

@@ -7,12 +7,14 @@
 // The program runs as its own process in the same Wine prefix; this test finds
 // its windows by class and title and reads the event lines it writes to the
 // file named by PIGEONWATCH_TRACE.
+// Winsock 2 comes before windows.h, which the support headers include.
+#include <winsock2.h>
+
 #include "support/mail_fixture.h"
 #include "support/test_files.h"
 #include "support/window_waits.h"
 
 #include <gtest/gtest.h>
-#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -207,7 +209,9 @@ TEST_F(PigeonwatchRun, FirstCheckNotifiesSecondInstancePokesQuitSavesTheMessageS
 
     HWND notify = WaitForWindow(nullptr, "New mail notification", 30000);
     ASSERT_NE(notify, nullptr) << run.Trace();
-    EXPECT_EQ(ItemText(notify, kNotifyText), "You have 3 new message(s).");
+    // The window is made first, its text set right after.
+    EXPECT_TRUE(PumpUntil([&] { return ItemText(notify, kNotifyText) == "You have 3 new message(s)."; }, 5000))
+        << ItemText(notify, kNotifyText);
     EXPECT_NE(run.Trace().find("tip Pigeonwatch: 3 new and 0 old messages"), std::string::npos);
 
     // A second start pokes the first one (its tray menu opens) and exits with 1.
@@ -363,7 +367,7 @@ TEST_F(PigeonwatchRun, MissingMailClientIsReportedAndTheResultWindowOpensInstead
                                  "\"MailReader\"=\"" + escaped + "\"\r\n",
                                  {{"Work", servers.pop3Port, user, "pw4"}}));
     run.StartFirst();
-    HWND box = WaitForWindow("#32770", "Pigeonwatch", 30000);
+    HWND box = WaitForVisibleWindow("#32770", "Pigeonwatch", 30000);
     ASSERT_NE(box, nullptr) << run.Trace();
     EXPECT_EQ(ItemText(box, 0xFFFF), "Mail client not found\n(" + client + ")");
     PostMessageA(box, WM_COMMAND, IDOK, 0);

@@ -20,7 +20,8 @@
 
 #include "app/resources/resource_ids.h"
 #include "app/settings/profiles.h"
-#include "app/shell/progress_window.h"
+#include "app/ui/about_box.h"
+#include "app/ui/progress_window.h"
 #include "app/shell/tray.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/schedule_editor.h"

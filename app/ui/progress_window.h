@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // No owner and no window: opens it modeless (0). An owner and no window: runs
@@ -13,6 +14,8 @@ int ShowProgress(HWND owner, bool hideEnabled);
 void CloseProgress();
 // The first line (at most 79 characters kept).
 void SetProgressTitle(const char* text);
-// The session's progress callback: the second line and the tray tip.
+// The session's progress: the second line (at most 79 characters kept).
 void ProgressCallback(const char* text, intptr_t context);
+// Copies both texts (capacity each).
+void ProgressTexts(char* title, char* status, size_t capacity);
 HWND ProgressWindow();

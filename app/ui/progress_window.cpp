@@ -2,13 +2,11 @@
 // runs and modal over the result window while a single message is fetched.
 // The texts are kept while the window is closed and shown when it opens;
 // the check thread writes them through SetProgressTitle and ProgressCallback.
-#include "app/shell/progress_window.h"
+#include "app/ui/progress_window.h"
 
 #include "app/check/check_engine.h"
 #include "app/resources/resource_ids.h"
 #include "app/settings/global_settings.h"
-#include "app/shell/main_window.h"
-#include "app/shell/tray.h"
 #include "common/fixed_text.h"
 #include "common/resource_text.h"
 #include "common/window_front.h"
@@ -37,11 +35,6 @@ void LockTexts()
 void UnlockTexts()
 {
     InterlockedExchange(&g_textLock, 0);
-}
-
-void SetTipOnUiThread(intptr_t text)
-{
-    SetTrayTip(reinterpret_cast<const char*>(text));
 }
 
 void CloseWindow(HWND dialog, int id, bool fromProgram)
@@ -123,14 +116,14 @@ int ShowProgress(HWND owner, bool hideEnabled)
     g_hideEnabled = hideEnabled;
     if (!owner) {
         g_modeless = true;
-        HWND dialog = CreateDialogParamA(AppInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
+        HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
                                          ProgressProc, 0);
         if (dialog)
             ShowWindow(dialog, SW_SHOW);
         return 0;
     }
     g_modeless = false;
-    const INT_PTR result = DialogBoxParamA(AppInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
+    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
                                            ProgressProc, 0);
     g_window = nullptr;
     return result == IDOK ? 1 : 0;
@@ -169,18 +162,20 @@ void ProgressCallback(const char* text, intptr_t)
 {
     LockTexts();
     CopyText(g_status, sizeof g_status, text);
-    char status[kTextCapacity], title[kTextCapacity];
+    char status[kTextCapacity];
     CopyText(status, sizeof status, g_status);
-    CopyText(title, sizeof title, g_title);
     UnlockTexts();
     HWND window = g_window;
     if (window)
         SetDlgItemTextA(window, IDC_PROGRESS_STATUS, status);
-    char format[16], tip[160];
-    LoadResourceText(IDS_SHELL_TIP_PROGRESS, format, sizeof format);
-    snprintf(tip, sizeof tip, format, title, status);
-    // The tip belongs to the user-interface thread, like the tray icon.
-    RunOnUiThread(SetTipOnUiThread, reinterpret_cast<intptr_t>(tip));
+}
+
+void ProgressTexts(char* title, char* status, size_t capacity)
+{
+    LockTexts();
+    CopyText(title, capacity, g_title);
+    CopyText(status, capacity, g_status);
+    UnlockTexts();
 }
 
 HWND ProgressWindow()
