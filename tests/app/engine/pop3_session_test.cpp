@@ -553,13 +553,13 @@ TEST_F(Pop3Test, RetrievalFetchesOnlyTheTargetIntoTheRequestBuffer)
 TEST_F(Pop3Test, CancelAndSkipFromAnotherThreadEndTheSession)
 {
     for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
+        // The peer falls silent after the first part of the message.
         ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("1 100"), Multi("1 a\r\n"), Headers("x"),
-                                                  "+OK\r\nSubject: x\r\n\r\npart of the body...\r\n",
-                                                  "<silence>"})});
+                                                  "+OK\r\nSubject: x\r\n\r\npart of the body...\r\n"})});
         g_fake.filterAction = 0x02;
         account->ChkTmout = 30;
-        std::thread aborter([code] {
-            Sleep(700);
+        std::thread aborter([&peer, code] {
+            peer.WaitUntilSilent();
             SessionAbort(code);
         });
         DWORD started = GetTickCount();
