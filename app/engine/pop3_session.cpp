@@ -9,6 +9,11 @@
 // Replies are read into two reusable buffers: the command buffer holds the
 // listing while the walk over it uses the message buffer for everything else.
 //
+// The session's connection belongs to the check thread, which creates it for
+// each session and releases it at the session's end. SessionAbort reaches it
+// only under a lock and only aborts it (NetAbort): it never closes a socket
+// or touches a record that the check thread is about to free.
+//
 // Entries whose messages were deleted leave the mailbox only once the QUIT is
 // sent, since the server carries out a DELE only then: a session that ends
 // early leaves them marked, and the next check deletes them again.
@@ -27,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -43,7 +49,11 @@ constexpr int kSettingProxyServer = 3;
 constexpr int kSettingProxyParam = 4;
 constexpr int kSettingLinesToDownload = 18;
 
-NetSocket g_socket = kNoSocket;
+// The running session's connection, null between sessions. The check thread
+// changes it only under g_connectionLock, which SessionAbort holds while it
+// aborts the connection.
+NetConnection* g_connection = nullptr;
+std::mutex g_connectionLock;
 char* g_commandBuffer = nullptr;
 uint32_t g_commandCapacity = 0;
 char* g_messageBuffer = nullptr;
@@ -115,7 +125,7 @@ void SetStatusText(const char* text)
 // records the failure, unless the user has already cancelled or skipped.
 StatusCode RecordFailure(StatusCode code, const char* text)
 {
-    NetClose(&g_socket);
+    NetClose(g_connection);
     StatusCode current = g_status.load();
     for (;;) {
         if (IsAbort(current)) {
@@ -141,9 +151,9 @@ StatusCode RecordSocketFailure(int error)
     return RecordFailure(ST_SERVER_ERROR, SocketErrorText(error));
 }
 
-// A cancel or skip that came while no socket was open to close (before the
-// connection existed, or while the session was busy elsewhere) ends the
-// session at its next step.
+// A cancel or skip that came while no connection was there to abort (before
+// the session's connection existed, or while the session was busy elsewhere)
+// ends the session at its next step.
 bool Aborted()
 {
     return IsAbort(g_status.load());
@@ -163,8 +173,7 @@ int ReadReply(char** buffer, uint32_t* capacity, bool multiLine, uint32_t* lengt
     uint32_t offset = 0;
     for (;;) {
         uint32_t got = 0;
-        NetSocket sock = __atomic_load_n(&g_socket, __ATOMIC_SEQ_CST);
-        int error = NetReceiveOnce(sock, buffer, capacity, offset, &got, g_timeout);
+        int error = NetReceiveOnce(g_connection, buffer, capacity, offset, &got, g_timeout);
         if (error != 0)
             return error;
         offset += got;
@@ -206,7 +215,7 @@ StatusCode Command(const char* command, const char* argument, bool multiLine, bo
     if (Aborted())
         return RecordFailure(g_status.load(), nullptr);
 
-    int error = NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), line, uint32_t(length));
+    int error = NetSend(g_connection, line, uint32_t(length));
     uint32_t replyLength = 0;
     if (error == 0)
         error = ReadReply(buffer.data, buffer.capacity, multiLine, &replyLength);
@@ -614,8 +623,9 @@ StatusCode RunSession(Walk& walk)
     if (seams->getSetting(kSettingProxyParam, &proxyParam) != ST_OK)
         proxyParam = 0x05000438;
 
-    int error = NetConnect(&g_socket, account->ChkServer, uint16_t(account->ChkPort),
-                           reinterpret_cast<const char*>(proxyServer), uint32_t(proxyParam),
+    // The connect has the account's timeout as its time limit too.
+    int error = NetConnect(g_connection, account->ChkServer, uint16_t(account->ChkPort),
+                           reinterpret_cast<const char*>(proxyServer), uint32_t(proxyParam), g_timeout,
                            walk.progress, 0);
     if (error == 0 && Aborted())
         return RecordFailure(g_status.load(), nullptr);
@@ -668,14 +678,24 @@ void SessionRunBegin()
     g_status.store(ST_OK);
     g_statusText[0] = '\0';
     NetStartup();
-    NetClose(&g_socket);
 }
 
 void SessionRunEnd()
 {
-    NetClose(&g_socket);
     NetCleanup();
 }
+
+namespace {
+
+// Makes the session's connection reachable for SessionAbort, or (null) no
+// longer reachable, so that it can be released.
+void PublishConnection(NetConnection* connection)
+{
+    std::lock_guard<std::mutex> hold(g_connectionLock);
+    g_connection = connection;
+}
+
+} // namespace
 
 StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
 {
@@ -693,7 +713,11 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
             return RecordFailure(ST_CANCELLED, nullptr);
     } while (!g_status.compare_exchange_weak(previous, ST_OK));
     g_statusText[0] = '\0';
-    NetClose(&g_socket);
+
+    NetConnection* connection = NetConnectionCreate();
+    if (connection == nullptr)
+        return RecordFailure(ST_NO_MEMORY, nullptr);
+    PublishConnection(connection);
 
     Walk walk{request, request->Account, progress, seams, uint32_t(lines), true, {}, {}, false, {},
               {IDS_POP3_PROCESS_MESSAGE, "", false}, {IDS_POP3_RETRIEVE_MESSAGE, "", false}};
@@ -706,14 +730,18 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
         result = RunSession(walk);
         if (result == ST_OK && g_status.load() == ST_OK) {
             Report(progress, IDS_POP3_DISCONNECTING);
-            int error = NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), "QUIT\r\n", 6);
-            NetClose(&g_socket);
+            int error = NetSend(connection, "QUIT\r\n", 6);
+            NetClose(connection);
             if (error == 0)
                 RemoveDeleted(walk);
         }
     } catch (const std::bad_alloc&) {
         result = RecordFailure(ST_NO_MEMORY, nullptr);
     }
+
+    // Out of SessionAbort's reach before it is freed.
+    PublishConnection(nullptr);
+    NetConnectionRelease(connection);
 
     if (g_messageCapacity > kKeepMessageBuffer) {
         free(g_messageBuffer);
@@ -741,7 +769,9 @@ void SessionAbort(StatusCode code)
     if (!IsAbort(code))
         return;
     g_status.store(code);
-    NetClose(&g_socket);
+    // The check thread closes the socket and frees the connection itself.
+    std::lock_guard<std::mutex> hold(g_connectionLock);
+    NetAbort(g_connection);
 }
 
 StatusCode SessionStatusText(char* dst, uint32_t size)

@@ -6,6 +6,7 @@
 #include "app/engine/session_seams.h"
 #include "common/fixed_text.h"
 #include "support/scripted_peer.h"
+#include "support/stalled_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -601,10 +602,47 @@ TEST_F(Pop3Test, AbortBeforeTheConnectionExistsEndsTheSessionUnsent)
                                 SessionAbort(abortWith);
                         }),
                   code);
+        peer.Stop();  // the session never connected
         EXPECT_EQ(peer.Transcript(), "");
         EXPECT_EQ(Status(), "Operation canceled");
         EXPECT_EQ(Entries(), "aaa=3 ");
         MailboxDestroy(&account->Mailbox);
+        SessionRunEnd();
+        SessionRunBegin();
+    }
+}
+
+// A host that never answers the connection request: the account's timeout
+// bounds the connect, and a cancel or skip ends it at once.
+TEST_F(Pop3Test, ConnectThatHangsTimesOutOrEndsWhenAborted)
+{
+    StalledListener stalled;
+    ASSERT_TRUE(stalled.Stalled()) << "the listener's backlog could not be filled";
+    account->ChkPort = stalled.Port();
+    CheckRequest request = {};
+    request.Account = account;
+    account->ChkTmout = 1;
+    EXPECT_EQ(Pop3Session(&request, nullptr), ST_TIMEOUT);
+    EXPECT_EQ(Status(), "Connection timed out");
+
+    account->ChkTmout = 60;
+    static HANDLE connecting = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
+        ResetEvent(connecting);
+        std::thread aborter([code] {
+            WaitForSingleObject(connecting, 30000);
+            SessionAbort(code);
+        });
+        DWORD started = GetTickCount();
+        EXPECT_EQ(Pop3Session(&request,
+                              [](const char* text, intptr_t) {
+                                  if (strcmp(text, "Connecting") == 0)
+                                      SetEvent(connecting);
+                              }),
+                  code);
+        EXPECT_LT(GetTickCount() - started, 10000u) << "long before the 60-second limit";
+        aborter.join();
+        EXPECT_EQ(Status(), "Operation canceled");
         SessionRunEnd();
         SessionRunBegin();
     }

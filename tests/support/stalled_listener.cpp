@@ -1,0 +1,51 @@
+// stalled_listener.cpp: filling a listener's backlog until connects hang.
+#include "support/stalled_listener.h"
+
+#include <winsock2.h>
+
+namespace {
+
+// A filler whose connect has not completed after this long is taken as one
+// that the full backlog holds off; one that completes does so at once on the
+// loopback interface.
+constexpr long kProbeMilliseconds = 500;
+constexpr int kMostFillers = 64;
+
+} // namespace
+
+StalledListener::StalledListener()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    int length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listener_ = listener;
+
+    for (int i = 0; i < kMostFillers && !stalled_; ++i) {
+        SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        u_long nonBlocking = 1;
+        ioctlsocket(filler, FIONBIO, &nonBlocking);
+        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(filler, &writable);
+        timeval wait = {0, kProbeMilliseconds * 1000};
+        stalled_ = select(0, nullptr, &writable, nullptr, &wait) == 0;
+    }
+}
+
+StalledListener::~StalledListener()
+{
+    for (uintptr_t filler : fillers_)
+        closesocket(SOCKET(filler));
+    closesocket(SOCKET(listener_));
+    WSACleanup();
+}
