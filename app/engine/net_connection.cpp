@@ -419,7 +419,7 @@ int NetSend(NetConnection* connection, const void* data, uint32_t length)
     return Outcome(connection, SendAll(SOCKET(connection->socket), data, length));
 }
 
-int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset)
+int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset, uint32_t limit)
 {
     if (*capacity > offset && *buffer != nullptr)
         return 0;
@@ -429,6 +429,8 @@ int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset)
         grown = uint64_t(offset) * 2;
     if (grown <= offset)
         grown = uint64_t(offset) + 4096;
+    if (limit > offset && grown > limit)
+        grown = limit;
     if (grown > 0x7FFFFFF0u)
         return WSAENOBUFS;
     char* larger = static_cast<char*>(realloc(*buffer, size_t(grown) + 1));

@@ -89,8 +89,10 @@ void NetAbort(NetConnection* connection);
 // Whether NetAbort was called on the connection.
 bool NetAborted(const NetConnection* connection);
 
-// Grows a receive buffer so that it has a free byte at offset; 0 or 10055.
-int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset);
+// Grows a receive buffer so that it has a free byte at offset, by at least
+// 4096 bytes or to twice the offset, but not beyond limit bytes (when limit
+// is above offset); 0, or 10055 when memory has run out.
+int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset, uint32_t limit = 0x7FFFFFF0u);
 
 // The text for a socket error number: "Unknown socket error" for any number
 // not in the table. The texts come from the string table.

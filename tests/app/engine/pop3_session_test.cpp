@@ -648,6 +648,33 @@ TEST_F(Pop3Test, ConnectThatHangsTimesOutOrEndsWhenAborted)
     }
 }
 
+// A server that never ends a reply gets no more than the reply's bound: the
+// session ends with a text that says so, instead of taking all memory.
+TEST_F(Pop3Test, EndlessRepliesEndTheSessionAtTheirBound)
+{
+    const std::string endless(300000, 'x');
+    std::string endlessListing = "+OK\r\n";
+    while (endlessListing.size() < 300000)
+        endlessListing += "1 aaa\r\n";
+    const struct {
+        const char* name;
+        std::string greeting;
+        std::vector<std::string> replies;
+        std::string commands;
+    } cases[] = {
+        {"greeting", "+OK " + endless, {}, ""},
+        {"status line", kGreeting, {Ok(), "+OK " + endless}, "USER joe\r\nPASS secret\r\n"},
+        {"listing of one message", kGreeting, {Ok(), Ok(), Ok("1 100"), endlessListing},
+         "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\n"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer({Pop3Script(c.greeting, c.replies)});
+        EXPECT_EQ(Check(peer), ST_SERVER_ERROR) << c.name;
+        EXPECT_EQ(Status(), "The server's reply is too long.") << c.name;
+        EXPECT_EQ(peer.Transcript(), c.commands) << c.name << ": no QUIT";
+    }
+}
+
 TEST_F(Pop3Test, OverlongServerNameForTheSocks5ProxyHasATextOfItsOwn)
 {
     g_fake.proxyServer = "127.0.0.1";
