@@ -54,19 +54,120 @@ int ResolveHost(const char* host, in_addr* address)
     return 0;
 }
 
-// Waits for the proxy's reply for up to 30 seconds and receives what is there.
-int ReceiveSome(SOCKET sock, uint8_t* data, uint32_t room, uint32_t* got)
+// CancelIoEx where the system has it (Windows Vista on, and Wine): it wakes
+// a receive or select that another thread is blocked in on the socket.
+using CancelIoExFn = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED);
+
+CancelIoExFn SystemCancelIoEx()
 {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(sock, &readable);
-    timeval wait = {long(kProxyReplyTimeout), 0};
-    int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready == SOCKET_ERROR)
+    static const CancelIoExFn cancel = reinterpret_cast<CancelIoExFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CancelIoEx")));
+    return cancel;
+}
+
+DWORD Milliseconds(uint32_t seconds)
+{
+    return DWORD(std::min<uint64_t>(uint64_t(seconds) * 1000, 0x7FFFFFFF));
+}
+
+// A failure on an aborted connection is the abort, whatever the system made
+// of the shut-down or cancelled socket.
+int Outcome(const NetConnection* connection, int error)
+{
+    if (error != 0 && NetAborted(connection))
+        return WSAECONNABORTED;
+    return error;
+}
+
+// Waits for at most milliseconds until the socket is readable or, while it
+// connects, until the connect has succeeded (0) or failed (its error).
+// Neither a shut-down socket nor, without CancelIoEx, anything else wakes a
+// select whose peer stays silent, so the wait looks at the abort mark every
+// kAbortCheck milliseconds. 10060 when the time is up.
+constexpr DWORD kAbortCheck = 100;
+
+int WaitSocket(NetConnection* connection, bool connecting, DWORD milliseconds)
+{
+    SOCKET sock = SOCKET(connection->socket);
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (NetAborted(connection))
+            return WSAECONNABORTED;
+        DWORD elapsed = GetTickCount() - start;
+        DWORD slice = elapsed < milliseconds ? std::min(milliseconds - elapsed, kAbortCheck) : 0;
+        fd_set ready, failed;
+        FD_ZERO(&ready);
+        FD_SET(sock, &ready);
+        FD_ZERO(&failed);
+        FD_SET(sock, &failed);
+        timeval wait = {long(slice / 1000), long(slice % 1000) * 1000};
+        int count = connecting ? select(0, nullptr, &ready, &failed, &wait)
+                               : select(0, &ready, nullptr, nullptr, &wait);
+        if (count == SOCKET_ERROR)
+            return Outcome(connection, WSAGetLastError());
+        if (connecting && FD_ISSET(sock, &failed)) {
+            int error = 0;
+            int length = sizeof error;
+            char* value = reinterpret_cast<char*>(&error);
+            if (getsockopt(sock, SOL_SOCKET, SO_ERROR, value, &length) == SOCKET_ERROR)
+                return WSAGetLastError();
+            return error != 0 ? error : WSAECONNREFUSED;
+        }
+        if (count > 0)
+            return 0;
+        if (slice == 0)
+            return WSAETIMEDOUT;
+    }
+}
+
+// Limits how long the receive that follows may wait. A select before every
+// receive costs about as much as a small reply itself under Wine, so the
+// wait is left to the receive, with the socket's receive timeout set once per
+// socket and timeout (the connection remembers it); an abort cancels that
+// receive with CancelIoEx. Without CancelIoEx, and for a timeout of 0 (return
+// at once when nothing is there), the wait is a select.
+int WaitReadable(NetConnection* connection, uint32_t timeoutSeconds)
+{
+    if (timeoutSeconds > 0 && SystemCancelIoEx() != nullptr) {
+        if (timeoutSeconds == connection->timedSeconds)
+            return 0;
+        DWORD milliseconds = timeoutSeconds * 1000;
+        if (setsockopt(SOCKET(connection->socket), SOL_SOCKET, SO_RCVTIMEO,
+                       reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds) == 0) {
+            connection->timedSeconds = timeoutSeconds;
+            return 0;
+        }
+    }
+    return WaitSocket(connection, false, Milliseconds(timeoutSeconds));
+}
+
+// Connects the socket with a time limit: the socket is non-blocking while
+// the connect is in progress, and blocking again afterwards.
+int ConnectWithin(NetConnection* connection, const sockaddr_in& remote, uint32_t timeoutSeconds)
+{
+    SOCKET sock = SOCKET(connection->socket);
+    u_long nonBlocking = 1;
+    if (ioctlsocket(sock, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         return WSAGetLastError();
-    if (ready == 0)
-        return WSAETIMEDOUT;
-    int count = recv(sock, reinterpret_cast<char*>(data), int(room), 0);
+    int error = 0;
+    if (connect(sock, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
+        error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            error = WaitSocket(connection, true, Milliseconds(timeoutSeconds));
+    }
+    u_long blocking = 0;
+    if (ioctlsocket(sock, FIONBIO, &blocking) == SOCKET_ERROR && error == 0)
+        error = WSAGetLastError();
+    return error;
+}
+
+// Waits for the proxy's reply for up to 30 seconds and receives what is there.
+int ReceiveSome(NetConnection* connection, uint8_t* data, uint32_t room, uint32_t* got)
+{
+    int error = WaitSocket(connection, false, Milliseconds(kProxyReplyTimeout));
+    if (error != 0)
+        return error;
+    int count = recv(SOCKET(connection->socket), reinterpret_cast<char*>(data), int(room), 0);
     if (count == 0)
         return WSAECONNRESET;
     if (count == SOCKET_ERROR)
@@ -77,12 +178,12 @@ int ReceiveSome(SOCKET sock, uint8_t* data, uint32_t room, uint32_t* got)
 
 // Reads exactly length bytes of a proxy reply, so that nothing of the server's
 // greeting that follows it is taken. 10054 when the proxy closes early.
-int ReceiveExactly(SOCKET sock, uint8_t* data, uint32_t length)
+int ReceiveExactly(NetConnection* connection, uint8_t* data, uint32_t length)
 {
     uint32_t have = 0;
     while (have < length) {
         uint32_t got = 0;
-        int error = ReceiveSome(sock, data + have, length - have, &got);
+        int error = ReceiveSome(connection, data + have, length - have, &got);
         if (error != 0)
             return error;
         have += got;
@@ -100,8 +201,9 @@ int SendAll(SOCKET sock, const void* data, uint32_t length)
     return 0;
 }
 
-int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
+int NegotiateSocks5(NetConnection* connection, const char* host, uint16_t port)
 {
+    SOCKET sock = SOCKET(connection->socket);
     static const uint8_t kGreeting[3] = {5, 1, 0};
     int error = SendAll(sock, kGreeting, sizeof kGreeting);
     if (error != 0)
@@ -113,7 +215,7 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
     uint32_t have = 0;
     while (have < 2) {
         uint32_t got = 0;
-        error = ReceiveSome(sock, method + have, sizeof method - have, &got);
+        error = ReceiveSome(connection, method + have, sizeof method - have, &got);
         if (error == WSAECONNRESET)
             return WSAEPROTONOSUPPORT;
         if (error != 0)
@@ -141,14 +243,14 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
     // reserved, address type, the bound address (as long as the type says)
     // and the port, read exactly so that the server's greeting stays unread.
     uint8_t reply[4 + 1 + 255 + 2];
-    error = ReceiveExactly(sock, reply, 2);
+    error = ReceiveExactly(connection, reply, 2);
     if (error == WSAECONNRESET)
         return WSAEINVAL;
     if (error != 0)
         return error;
     if (reply[1] != 0)
         return WSAEINVAL;
-    error = ReceiveExactly(sock, reply + 2, 2);
+    error = ReceiveExactly(connection, reply + 2, 2);
     if (error != 0)
         return error;
     uint32_t rest = 0;
@@ -160,7 +262,7 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
         rest = 16 + 2;
         break;
     case 3:
-        error = ReceiveExactly(sock, reply + 4, 1);
+        error = ReceiveExactly(connection, reply + 4, 1);
         if (error != 0)
             return error;
         rest = uint32_t(reply[4]) + 2;
@@ -168,11 +270,12 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
     default:
         return WSAEINVAL;
     }
-    return ReceiveExactly(sock, reply + 5, rest);
+    return ReceiveExactly(connection, reply + 5, rest);
 }
 
-int NegotiateSocks4(SOCKET sock, const char* host, uint16_t port)
+int NegotiateSocks4(NetConnection* connection, const char* host, uint16_t port)
 {
+    SOCKET sock = SOCKET(connection->socket);
     in_addr address;
     int error = ResolveHost(host, &address);
     if (error != 0)
@@ -190,111 +293,14 @@ int NegotiateSocks4(SOCKET sock, const char* host, uint16_t port)
     // Eight bytes: version, code, port, address. The code is looked at as soon
     // as it is there, so that a refusal does not wait for the rest.
     uint8_t reply[8];
-    error = ReceiveExactly(sock, reply, 2);
+    error = ReceiveExactly(connection, reply, 2);
     if (error == WSAECONNRESET)
         return WSAEINVAL;
     if (error != 0)
         return error;
     if (reply[1] != 0x5A)
         return WSAEINVAL;
-    return ReceiveExactly(sock, reply + 2, 6);
-}
-
-// Limits how long the receive that follows may wait. A select before every
-// receive costs about as much as a small reply itself under Wine, so the
-// wait is left to the receive, with the socket's receive timeout set once per
-// socket and timeout (the connection remembers it). A timeout of 0 (return at
-// once when nothing is there) needs the select.
-int WaitReadable(NetConnection* connection, uint32_t timeoutSeconds)
-{
-    SOCKET sock = SOCKET(connection->socket);
-    if (timeoutSeconds > 0) {
-        if (timeoutSeconds == connection->timedSeconds)
-            return 0;
-        DWORD milliseconds = timeoutSeconds * 1000;
-        if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
-                       sizeof milliseconds) == 0) {
-            connection->timedSeconds = timeoutSeconds;
-            return 0;
-        }
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(sock, &readable);
-    timeval wait = {long(timeoutSeconds), 0};
-    int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready == SOCKET_ERROR)
-        return WSAGetLastError();
-    return ready == 0 ? WSAETIMEDOUT : 0;
-}
-
-// A failure on an aborted connection is the abort, whatever the system made
-// of the shut-down socket.
-int Outcome(const NetConnection* connection, int error)
-{
-    if (error != 0 && NetAborted(connection))
-        return WSAECONNABORTED;
-    return error;
-}
-
-// Waits until a connect in progress has succeeded or failed, for at most
-// milliseconds. A shut-down socket that is still connecting does not wake a
-// select on every system, so the wait looks at the abort mark every
-// kAbortCheck milliseconds.
-constexpr DWORD kAbortCheck = 100;
-
-int WaitConnected(NetConnection* connection, DWORD milliseconds)
-{
-    SOCKET sock = SOCKET(connection->socket);
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (NetAborted(connection))
-            return WSAECONNABORTED;
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= milliseconds)
-            return WSAETIMEDOUT;
-        DWORD slice = std::min(milliseconds - elapsed, kAbortCheck);
-        fd_set writable, failed;
-        FD_ZERO(&writable);
-        FD_SET(sock, &writable);
-        FD_ZERO(&failed);
-        FD_SET(sock, &failed);
-        timeval wait = {long(slice / 1000), long(slice % 1000) * 1000};
-        int ready = select(0, nullptr, &writable, &failed, &wait);
-        if (ready == SOCKET_ERROR)
-            return WSAGetLastError();
-        if (FD_ISSET(sock, &failed)) {
-            int error = 0;
-            int length = sizeof error;
-            char* value = reinterpret_cast<char*>(&error);
-            if (getsockopt(sock, SOL_SOCKET, SO_ERROR, value, &length) == SOCKET_ERROR)
-                return WSAGetLastError();
-            return error != 0 ? error : WSAECONNREFUSED;
-        }
-        if (FD_ISSET(sock, &writable))
-            return 0;
-    }
-}
-
-// Connects the socket with a time limit: the socket is non-blocking while
-// the connect is in progress, and blocking again afterwards.
-int ConnectWithin(NetConnection* connection, const sockaddr_in& remote, uint32_t timeoutSeconds)
-{
-    SOCKET sock = SOCKET(connection->socket);
-    u_long nonBlocking = 1;
-    if (ioctlsocket(sock, FIONBIO, &nonBlocking) == SOCKET_ERROR)
-        return WSAGetLastError();
-    DWORD milliseconds = DWORD(std::min<uint64_t>(uint64_t(timeoutSeconds) * 1000, 0x7FFFFFFF));
-    int error = 0;
-    if (connect(sock, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
-        error = WSAGetLastError();
-        if (error == WSAEWOULDBLOCK)
-            error = WaitConnected(connection, milliseconds);
-    }
-    u_long blocking = 0;
-    if (ioctlsocket(sock, FIONBIO, &blocking) == SOCKET_ERROR && error == 0)
-        error = WSAGetLastError();
-    return error;
+    return ReceiveExactly(connection, reply + 2, 6);
 }
 
 int Fail(NetConnection* connection, int error)
@@ -400,7 +406,7 @@ int NetConnect(NetConnection* connection, const char* host, uint16_t port, const
         return Fail(connection, error);
 
     if (useProxy) {
-        error = socks5 ? NegotiateSocks5(created, host, port) : NegotiateSocks4(created, host, port);
+        error = socks5 ? NegotiateSocks5(connection, host, port) : NegotiateSocks4(connection, host, port);
         if (error != 0)
             return Fail(connection, error);
     }
@@ -509,10 +515,15 @@ void NetAbort(NetConnection* connection)
         return;
     std::lock_guard<std::mutex> hold(connection->lock);
     connection->aborted.store(true);
-    // Shutting down wakes a select or recv that the owner is blocked in,
-    // under Wine as on Windows; the owner closes the socket itself.
-    if (connection->socket != kNoSocket)
+    // Shutting down makes every later receive fail at once. A receive or
+    // select that the owner is blocked in already does not notice it while
+    // the peer stays silent (under Wine): CancelIoEx wakes that one. The
+    // owner closes the socket itself.
+    if (connection->socket != kNoSocket) {
         shutdown(SOCKET(connection->socket), SD_BOTH);
+        if (CancelIoExFn cancel = SystemCancelIoEx())
+            cancel(HANDLE(connection->socket), nullptr);
+    }
 }
 
 bool NetAborted(const NetConnection* connection)

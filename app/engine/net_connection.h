@@ -6,14 +6,16 @@
 // ST_SERVER_ERROR or ST_TIMEOUT with SocketErrorText. A proxy is a SOCKS 4 or
 // SOCKS 5 (RFC 1928) server without authentication.
 //
-// Aborting from another thread: NetAbort marks the connection and shuts its
-// socket down, which wakes the owner's blocked wait, receive or connect; every
-// later call on the connection fails with 10053. It never closes the socket
-// or frees anything: the owner does both (NetClose, NetConnectionRelease), so
-// the socket number cannot be reused under the owner and no state the owner
-// still uses disappears. The aborting thread must know that the record is
-// alive: the owner publishes it under a lock of its own and unpublishes it
-// before releasing it.
+// Aborting from another thread: NetAbort marks the connection, shuts its
+// socket down and cancels the receive the owner may be blocked in (a shut-down
+// socket alone does not wake it while the peer stays silent); the waits of a
+// connect and of a proxy reply look at the mark every 100 ms. Every later call
+// on the connection fails with 10053. NetAbort never closes the socket or
+// frees anything: the owner does both (NetClose, NetConnectionRelease), so the
+// socket number cannot be reused under the owner and no state the owner still
+// uses disappears. The aborting thread must know that the record is alive:
+// the owner publishes it under a lock of its own and unpublishes it before
+// releasing it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -81,9 +83,11 @@ int NetReceiveOnce(NetConnection* connection, char** buffer, uint32_t* capacity,
 // always 0.
 int NetClose(NetConnection* connection);
 
-// From any thread, while the record is alive: marks the connection aborted and
-// shuts its socket down, so that the owner's pending or next call fails with
-// 10053. Closes nothing. Null is ignored.
+// From any thread, while the record is alive: marks the connection aborted,
+// shuts its socket down and cancels a receive blocked on it (CancelIoEx; where
+// the system lacks it, receives wait in selects that look at the mark), so
+// that the owner's pending or next call fails with 10053. Closes nothing.
+// Null is ignored.
 void NetAbort(NetConnection* connection);
 
 // Whether NetAbort was called on the connection.

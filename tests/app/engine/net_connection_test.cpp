@@ -3,7 +3,7 @@
 // from another thread.
 #include "app/engine/net_connection.h"
 #include "support/scripted_peer.h"
-#include "support/stalled_listener.h"
+#include "support/silent_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -251,19 +251,19 @@ bool IsOpenSocket(NetSocket sock)
            type == SOCK_STREAM;
 }
 
-// An abort from another thread wakes the owner's blocked receive. It only
-// shuts the socket down: the number stays the owner's, open, until the owner
-// closes it, and every later use of the connection fails as aborted.
+// An abort from another thread wakes the owner's receive, blocked on a peer
+// that never answers, not even the shutdown. It closes nothing: the number
+// stays the owner's, open, until the owner closes it, and every later use of
+// the connection fails as aborted.
 TEST_F(NetTest, AbortWakesABlockedReceiveAndLeavesClosingToTheOwner)
 {
-    ScriptedPeer peer({{Send("ab"), Silence()}});
+    SilentListener silent(SilentListener::kNeverAnswers);
     Connection connection = NewConnection();
     NetConnection* sock = connection.get();
-    ASSERT_EQ(NetConnect(sock, "127.0.0.1", peer.Port(), nullptr, 0, 5, nullptr, 0), 0);
+    ASSERT_EQ(NetConnect(sock, "127.0.0.1", silent.Port(), nullptr, 0, 5, nullptr, 0), 0);
     char* buffer = nullptr;
     uint32_t capacity = 0;
     uint32_t received = 0;
-    ASSERT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 30), 0);
 
     // The owner says when it is about to block; the aborter waits for that.
     HANDLE receiving = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -273,7 +273,7 @@ TEST_F(NetTest, AbortWakesABlockedReceiveAndLeavesClosingToTheOwner)
     });
     DWORD started = GetTickCount();
     SetEvent(receiving);
-    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 2, &received, 30), 10053);
+    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 30), 10053);
     EXPECT_LT(GetTickCount() - started, 10000u) << "woken long before the 30-second timeout";
     aborter.join();
     CloseHandle(receiving);
@@ -281,22 +281,21 @@ TEST_F(NetTest, AbortWakesABlockedReceiveAndLeavesClosingToTheOwner)
     EXPECT_TRUE(NetAborted(sock));
     ASSERT_NE(sock->socket, kNoSocket);
     EXPECT_TRUE(IsOpenSocket(sock->socket)) << "the aborting thread closed nothing";
-    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 2, &received, 30), 10053);
+    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 30), 10053);
     EXPECT_EQ(NetSend(sock, "x\r\n", 3), 10053);
     NetClose(sock);
     EXPECT_EQ(sock->socket, kNoSocket);
-    EXPECT_EQ(NetConnect(sock, "127.0.0.1", peer.Port(), nullptr, 0, 5, nullptr, 0), 10053)
+    EXPECT_EQ(NetConnect(sock, "127.0.0.1", silent.Port(), nullptr, 0, 5, nullptr, 0), 10053)
         << "an aborted connection stays aborted";
     free(buffer);
-    peer.Transcript();
 }
 
 // A host that never answers the connection request: the connect gives up at
 // its time limit, and an abort from another thread ends it at once.
 TEST_F(NetTest, ConnectEndsAtItsTimeLimitOrWhenAborted)
 {
-    StalledListener stalled;
-    ASSERT_TRUE(stalled.Stalled()) << "the listener's backlog could not be filled";
+    SilentListener stalled(SilentListener::kConnectsHang);
+    ASSERT_TRUE(stalled.Ready()) << "the listener's backlog could not be filled";
     {
         Connection connection = NewConnection();
         DWORD started = GetTickCount();

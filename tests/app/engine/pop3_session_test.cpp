@@ -6,7 +6,7 @@
 #include "app/engine/session_seams.h"
 #include "common/fixed_text.h"
 #include "support/scripted_peer.h"
-#include "support/stalled_listener.h"
+#include "support/silent_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -612,39 +612,58 @@ TEST_F(Pop3Test, AbortBeforeTheConnectionExistsEndsTheSessionUnsent)
     }
 }
 
-// A host that never answers the connection request: the account's timeout
-// bounds the connect, and a cancel or skip ends it at once.
-TEST_F(Pop3Test, ConnectThatHangsTimesOutOrEndsWhenAborted)
+// A server that never answers, neither the connection request nor once
+// connected: the account's timeout bounds the connect, and a cancel or skip
+// ends the session at once in either wait.
+TEST_F(Pop3Test, SilentServerIsLeftAtOnceWhenCancelledOrSkipped)
 {
-    StalledListener stalled;
-    ASSERT_TRUE(stalled.Stalled()) << "the listener's backlog could not be filled";
-    account->ChkPort = stalled.Port();
     CheckRequest request = {};
     request.Account = account;
-    account->ChkTmout = 1;
-    EXPECT_EQ(Pop3Session(&request, nullptr), ST_TIMEOUT);
-    EXPECT_EQ(Status(), "Connection timed out");
+    {
+        SilentListener stalled(SilentListener::kConnectsHang);
+        ASSERT_TRUE(stalled.Ready()) << "the listener's backlog could not be filled";
+        account->ChkPort = stalled.Port();
+        account->ChkTmout = 1;
+        EXPECT_EQ(Pop3Session(&request, nullptr), ST_TIMEOUT);
+        EXPECT_EQ(Status(), "Connection timed out");
+    }
 
+    // The abort comes once the session reports the step it then waits in.
+    static HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    static const char* waitsAfter;
+    const struct {
+        SilentListener::Mode mode;
+        const char* waitsAfter;
+    } cases[] = {
+        {SilentListener::kConnectsHang, "Connecting"},
+        {SilentListener::kNeverAnswers, "Connected"},
+    };
     account->ChkTmout = 60;
-    static HANDLE connecting = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
-        ResetEvent(connecting);
-        std::thread aborter([code] {
-            WaitForSingleObject(connecting, 30000);
-            SessionAbort(code);
-        });
-        DWORD started = GetTickCount();
-        EXPECT_EQ(Pop3Session(&request,
-                              [](const char* text, intptr_t) {
-                                  if (strcmp(text, "Connecting") == 0)
-                                      SetEvent(connecting);
-                              }),
-                  code);
-        EXPECT_LT(GetTickCount() - started, 10000u) << "long before the 60-second limit";
-        aborter.join();
-        EXPECT_EQ(Status(), "Operation canceled");
-        SessionRunEnd();
-        SessionRunBegin();
+    for (const auto& c : cases) {
+        SilentListener silent(c.mode);
+        ASSERT_TRUE(silent.Ready());
+        account->ChkPort = silent.Port();
+        waitsAfter = c.waitsAfter;
+        for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
+            ResetEvent(reached);
+            std::thread aborter([code] {
+                WaitForSingleObject(reached, 30000);
+                SessionAbort(code);
+            });
+            DWORD started = GetTickCount();
+            EXPECT_EQ(Pop3Session(&request,
+                                  [](const char* text, intptr_t) {
+                                      if (strcmp(text, waitsAfter) == 0)
+                                          SetEvent(reached);
+                                  }),
+                      code)
+                << c.waitsAfter;
+            EXPECT_LT(GetTickCount() - started, 10000u) << c.waitsAfter << ": long before the 60-second limit";
+            aborter.join();
+            EXPECT_EQ(Status(), "Operation canceled");
+            SessionRunEnd();
+            SessionRunBegin();
+        }
     }
 }
 

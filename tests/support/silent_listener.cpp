@@ -1,5 +1,6 @@
-// stalled_listener.cpp: filling a listener's backlog until connects hang.
-#include "support/stalled_listener.h"
+// silent_listener.cpp: a listener that accepts nothing, its backlog filled
+// when connects are to hang.
+#include "support/silent_listener.h"
 
 #include <winsock2.h>
 
@@ -13,7 +14,7 @@ constexpr int kMostFillers = 64;
 
 } // namespace
 
-StalledListener::StalledListener()
+SilentListener::SilentListener(Mode mode)
 {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
@@ -22,13 +23,14 @@ StalledListener::StalledListener()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 1);
+    listen(listener, mode == kConnectsHang ? 1 : 8);
     int length = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     listener_ = listener;
+    ready_ = mode == kNeverAnswers;
 
-    for (int i = 0; i < kMostFillers && !stalled_; ++i) {
+    for (int i = 0; i < kMostFillers && !ready_; ++i) {
         SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         u_long nonBlocking = 1;
         ioctlsocket(filler, FIONBIO, &nonBlocking);
@@ -38,11 +40,11 @@ StalledListener::StalledListener()
         FD_ZERO(&writable);
         FD_SET(filler, &writable);
         timeval wait = {0, kProbeMilliseconds * 1000};
-        stalled_ = select(0, nullptr, &writable, nullptr, &wait) == 0;
+        ready_ = select(0, nullptr, &writable, nullptr, &wait) == 0;
     }
 }
 
-StalledListener::~StalledListener()
+SilentListener::~SilentListener()
 {
     for (uintptr_t filler : fillers_)
         closesocket(SOCKET(filler));
