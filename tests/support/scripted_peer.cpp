@@ -29,22 +29,27 @@ std::vector<PeerStep> Pop3Script(const std::string& greeting, const std::vector<
     return steps;
 }
 
-ScriptedPeer::ScriptedPeer(std::vector<std::vector<PeerStep>> connections)
-    : connections_(std::move(connections))
+uintptr_t ListenOnLoopback(int backlog, uint16_t* port)
 {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 4);
+    listen(listener, backlog);
     int length = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listener_ = listener;
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+ScriptedPeer::ScriptedPeer(std::vector<std::vector<PeerStep>> connections)
+    : connections_(std::move(connections))
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = ListenOnLoopback(4, &port_);
     silent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = reinterpret_cast<void*>(_beginthreadex(nullptr, 0, &ScriptedPeer::ThreadMain, this, 0, nullptr));
 }

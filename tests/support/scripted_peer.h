@@ -30,6 +30,10 @@ PeerStep Close();
 std::vector<PeerStep> Pop3Script(const std::string& greeting, const std::vector<std::string>& replies,
                                  size_t pieceSize = 0);
 
+// A TCP socket listening on 127.0.0.1, at the port the system chose (*port).
+// The caller has started the socket library.
+uintptr_t ListenOnLoopback(int backlog, uint16_t* port);
+
 class ScriptedPeer {
 public:
     // One script per connection, accepted one after the other.

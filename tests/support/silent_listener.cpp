@@ -2,6 +2,8 @@
 // when connects are to hang.
 #include "support/silent_listener.h"
 
+#include "support/scripted_peer.h"
+
 #include <winsock2.h>
 
 namespace {
@@ -18,17 +20,12 @@ SilentListener::SilentListener(Mode mode)
 {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    listener_ = ListenOnLoopback(mode == kConnectsHang ? 1 : 8, &port_);
+    ready_ = mode == kNeverAnswers;
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, mode == kConnectsHang ? 1 : 8);
-    int length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listener_ = listener;
-    ready_ = mode == kNeverAnswers;
+    address.sin_port = htons(port_);
 
     for (int i = 0; i < kMostFillers && !ready_; ++i) {
         SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
