@@ -3,7 +3,7 @@
 // Each connection record carries its socket, the receive timeout set on it
 // and its abort mark. The owner thread alone opens and closes the socket; the
 // record's lock only orders that against NetAbort, which shuts the socket
-// down from another thread.
+// down and cancels its I/O from another thread.
 #include "app/engine/net_connection.h"
 
 #include "app/resources/ids_engine.h"
@@ -81,9 +81,9 @@ int Outcome(const NetConnection* connection, int error)
 
 // Waits for at most milliseconds until the socket is readable or, while it
 // connects, until the connect has succeeded (0) or failed (its error).
-// Neither a shut-down socket nor, without CancelIoEx, anything else wakes a
-// select whose peer stays silent, so the wait looks at the abort mark every
-// kAbortCheck milliseconds. 10060 when the time is up.
+// While the peer stays silent, shutting the socket down does not wake the
+// select (under Wine), and without CancelIoEx nothing does, so the wait looks
+// at the abort mark every kAbortCheck milliseconds. 10060 when the time is up.
 constexpr DWORD kAbortCheck = 100;
 
 int WaitSocket(NetConnection* connection, bool connecting, DWORD milliseconds)
@@ -131,7 +131,7 @@ int WaitReadable(NetConnection* connection, uint32_t timeoutSeconds)
     if (timeoutSeconds > 0 && SystemCancelIoEx() != nullptr) {
         if (timeoutSeconds == connection->timedSeconds)
             return 0;
-        DWORD milliseconds = timeoutSeconds * 1000;
+        DWORD milliseconds = Milliseconds(timeoutSeconds);
         if (setsockopt(SOCKET(connection->socket), SOL_SOCKET, SO_RCVTIMEO,
                        reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds) == 0) {
             connection->timedSeconds = timeoutSeconds;
