@@ -1,4 +1,9 @@
 // net_connection.cpp: Winsock connections, SOCKS negotiation and receiving.
+//
+// Each connection record carries its socket, the receive timeout set on it
+// and its abort mark. The owner thread alone opens and closes the socket; the
+// record's lock only orders that against NetAbort, which shuts the socket
+// down and cancels its I/O from another thread.
 #include "app/engine/net_connection.h"
 
 #include "app/resources/resource_ids.h"
@@ -6,11 +11,12 @@
 
 #include <winsock2.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace {
@@ -19,6 +25,7 @@ std::mutex g_startupLock;
 int g_startupCount = 0;
 
 constexpr uint32_t kProxyReplyTimeout = 30;
+constexpr uint32_t kDefaultConnectTimeout = 30;
 
 void Report(NetProgressFn progress, intptr_t context, unsigned textId)
 {
@@ -47,19 +54,120 @@ int ResolveHost(const char* host, in_addr* address)
     return 0;
 }
 
-// Waits for the proxy's reply for up to 30 seconds and receives what is there.
-int ReceiveSome(SOCKET sock, uint8_t* data, uint32_t room, uint32_t* got)
+// CancelIoEx where the system has it (Windows Vista on, and Wine): it wakes
+// a receive or select that another thread is blocked in on the socket.
+using CancelIoExFn = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED);
+
+CancelIoExFn SystemCancelIoEx()
 {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(sock, &readable);
-    timeval wait = {long(kProxyReplyTimeout), 0};
-    int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready == SOCKET_ERROR)
+    static const CancelIoExFn cancel = reinterpret_cast<CancelIoExFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CancelIoEx")));
+    return cancel;
+}
+
+DWORD Milliseconds(uint32_t seconds)
+{
+    return DWORD(std::min<uint64_t>(uint64_t(seconds) * 1000, 0x7FFFFFFF));
+}
+
+// A failure on an aborted connection is the abort, whatever the system made
+// of the shut-down or cancelled socket.
+int Outcome(const NetConnection* connection, int error)
+{
+    if (error != 0 && NetAborted(connection))
+        return WSAECONNABORTED;
+    return error;
+}
+
+// Waits for at most milliseconds until the socket is readable or, while it
+// connects, until the connect has succeeded (0) or failed (its error).
+// While the peer stays silent, shutting the socket down does not wake the
+// select (under Wine), and without CancelIoEx nothing does, so the wait looks
+// at the abort mark every kAbortCheck milliseconds. 10060 when the time is up.
+constexpr DWORD kAbortCheck = 100;
+
+int WaitSocket(NetConnection* connection, bool connecting, DWORD milliseconds)
+{
+    SOCKET sock = SOCKET(connection->socket);
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (NetAborted(connection))
+            return WSAECONNABORTED;
+        DWORD elapsed = GetTickCount() - start;
+        DWORD slice = elapsed < milliseconds ? std::min(milliseconds - elapsed, kAbortCheck) : 0;
+        fd_set ready, failed;
+        FD_ZERO(&ready);
+        FD_SET(sock, &ready);
+        FD_ZERO(&failed);
+        FD_SET(sock, &failed);
+        timeval wait = {long(slice / 1000), long(slice % 1000) * 1000};
+        int count = connecting ? select(0, nullptr, &ready, &failed, &wait)
+                               : select(0, &ready, nullptr, nullptr, &wait);
+        if (count == SOCKET_ERROR)
+            return Outcome(connection, WSAGetLastError());
+        if (connecting && FD_ISSET(sock, &failed)) {
+            int error = 0;
+            int length = sizeof error;
+            char* value = reinterpret_cast<char*>(&error);
+            if (getsockopt(sock, SOL_SOCKET, SO_ERROR, value, &length) == SOCKET_ERROR)
+                return WSAGetLastError();
+            return error != 0 ? error : WSAECONNREFUSED;
+        }
+        if (count > 0)
+            return 0;
+        if (slice == 0)
+            return WSAETIMEDOUT;
+    }
+}
+
+// Limits how long the receive that follows may wait. A select before every
+// receive costs about as much as a small reply itself under Wine, so the
+// wait is left to the receive, with the socket's receive timeout set once per
+// socket and timeout (the connection remembers it); an abort cancels that
+// receive with CancelIoEx. Without CancelIoEx, and for a timeout of 0 (return
+// at once when nothing is there), the wait is a select.
+int WaitReadable(NetConnection* connection, uint32_t timeoutSeconds)
+{
+    if (timeoutSeconds > 0 && SystemCancelIoEx() != nullptr) {
+        if (timeoutSeconds == connection->timedSeconds)
+            return 0;
+        DWORD milliseconds = Milliseconds(timeoutSeconds);
+        if (setsockopt(SOCKET(connection->socket), SOL_SOCKET, SO_RCVTIMEO,
+                       reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds) == 0) {
+            connection->timedSeconds = timeoutSeconds;
+            return 0;
+        }
+    }
+    return WaitSocket(connection, false, Milliseconds(timeoutSeconds));
+}
+
+// Connects the socket with a time limit: the socket is non-blocking while
+// the connect is in progress, and blocking again afterwards.
+int ConnectWithin(NetConnection* connection, const sockaddr_in& remote, uint32_t timeoutSeconds)
+{
+    SOCKET sock = SOCKET(connection->socket);
+    u_long nonBlocking = 1;
+    if (ioctlsocket(sock, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         return WSAGetLastError();
-    if (ready == 0)
-        return WSAETIMEDOUT;
-    int count = recv(sock, reinterpret_cast<char*>(data), int(room), 0);
+    int error = 0;
+    if (connect(sock, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
+        error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            error = WaitSocket(connection, true, Milliseconds(timeoutSeconds));
+    }
+    u_long blocking = 0;
+    if (ioctlsocket(sock, FIONBIO, &blocking) == SOCKET_ERROR && error == 0)
+        error = WSAGetLastError();
+    return error;
+}
+
+// Waits for the proxy's reply for up to 30 seconds and receives what is there.
+int ReceiveSome(NetConnection* connection, uint8_t* data, uint32_t room, uint32_t* got)
+{
+    int error = WaitSocket(connection, false, Milliseconds(kProxyReplyTimeout));
+    if (error != 0)
+        return error;
+    int count = recv(SOCKET(connection->socket), reinterpret_cast<char*>(data), int(room), 0);
     if (count == 0)
         return WSAECONNRESET;
     if (count == SOCKET_ERROR)
@@ -70,12 +178,12 @@ int ReceiveSome(SOCKET sock, uint8_t* data, uint32_t room, uint32_t* got)
 
 // Reads exactly length bytes of a proxy reply, so that nothing of the server's
 // greeting that follows it is taken. 10054 when the proxy closes early.
-int ReceiveExactly(SOCKET sock, uint8_t* data, uint32_t length)
+int ReceiveExactly(NetConnection* connection, uint8_t* data, uint32_t length)
 {
     uint32_t have = 0;
     while (have < length) {
         uint32_t got = 0;
-        int error = ReceiveSome(sock, data + have, length - have, &got);
+        int error = ReceiveSome(connection, data + have, length - have, &got);
         if (error != 0)
             return error;
         have += got;
@@ -93,8 +201,9 @@ int SendAll(SOCKET sock, const void* data, uint32_t length)
     return 0;
 }
 
-int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
+int NegotiateSocks5(NetConnection* connection, const char* host, uint16_t port)
 {
+    SOCKET sock = SOCKET(connection->socket);
     static const uint8_t kGreeting[3] = {5, 1, 0};
     int error = SendAll(sock, kGreeting, sizeof kGreeting);
     if (error != 0)
@@ -106,7 +215,7 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
     uint32_t have = 0;
     while (have < 2) {
         uint32_t got = 0;
-        error = ReceiveSome(sock, method + have, sizeof method - have, &got);
+        error = ReceiveSome(connection, method + have, sizeof method - have, &got);
         if (error == WSAECONNRESET)
             return WSAEPROTONOSUPPORT;
         if (error != 0)
@@ -134,14 +243,14 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
     // reserved, address type, the bound address (as long as the type says)
     // and the port, read exactly so that the server's greeting stays unread.
     uint8_t reply[4 + 1 + 255 + 2];
-    error = ReceiveExactly(sock, reply, 2);
+    error = ReceiveExactly(connection, reply, 2);
     if (error == WSAECONNRESET)
         return WSAEINVAL;
     if (error != 0)
         return error;
     if (reply[1] != 0)
         return WSAEINVAL;
-    error = ReceiveExactly(sock, reply + 2, 2);
+    error = ReceiveExactly(connection, reply + 2, 2);
     if (error != 0)
         return error;
     uint32_t rest = 0;
@@ -153,7 +262,7 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
         rest = 16 + 2;
         break;
     case 3:
-        error = ReceiveExactly(sock, reply + 4, 1);
+        error = ReceiveExactly(connection, reply + 4, 1);
         if (error != 0)
             return error;
         rest = uint32_t(reply[4]) + 2;
@@ -161,11 +270,12 @@ int NegotiateSocks5(SOCKET sock, const char* host, uint16_t port)
     default:
         return WSAEINVAL;
     }
-    return ReceiveExactly(sock, reply + 5, rest);
+    return ReceiveExactly(connection, reply + 5, rest);
 }
 
-int NegotiateSocks4(SOCKET sock, const char* host, uint16_t port)
+int NegotiateSocks4(NetConnection* connection, const char* host, uint16_t port)
 {
+    SOCKET sock = SOCKET(connection->socket);
     in_addr address;
     int error = ResolveHost(host, &address);
     if (error != 0)
@@ -183,53 +293,20 @@ int NegotiateSocks4(SOCKET sock, const char* host, uint16_t port)
     // Eight bytes: version, code, port, address. The code is looked at as soon
     // as it is there, so that a refusal does not wait for the rest.
     uint8_t reply[8];
-    error = ReceiveExactly(sock, reply, 2);
+    error = ReceiveExactly(connection, reply, 2);
     if (error == WSAECONNRESET)
         return WSAEINVAL;
     if (error != 0)
         return error;
     if (reply[1] != 0x5A)
         return WSAEINVAL;
-    return ReceiveExactly(sock, reply + 2, 6);
+    return ReceiveExactly(connection, reply + 2, 6);
 }
 
-// The socket and timeout the receive timeout was last set for, per thread;
-// NetConnect forgets it for the socket it creates, since a closed socket's
-// handle value can come back for a new one.
-thread_local SOCKET t_timedSocket = INVALID_SOCKET;
-thread_local uint32_t t_timedSeconds = 0;
-
-// Limits how long the receive that follows may wait. A select before every
-// receive costs about as much as a small reply itself under Wine, so the
-// wait is left to the receive, with the socket's receive timeout set once.
-// A timeout of 0 (return at once when nothing is there) needs the select.
-int WaitReadable(SOCKET sock, uint32_t timeoutSeconds)
+int Fail(NetConnection* connection, int error)
 {
-    if (timeoutSeconds > 0) {
-        if (sock == t_timedSocket && timeoutSeconds == t_timedSeconds)
-            return 0;
-        DWORD milliseconds = timeoutSeconds * 1000;
-        if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
-                       sizeof milliseconds) == 0) {
-            t_timedSocket = sock;
-            t_timedSeconds = timeoutSeconds;
-            return 0;
-        }
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(sock, &readable);
-    timeval wait = {long(timeoutSeconds), 0};
-    int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready == SOCKET_ERROR)
-        return WSAGetLastError();
-    return ready == 0 ? WSAETIMEDOUT : 0;
-}
-
-int Fail(NetSocket* sock, int error)
-{
-    NetClose(sock);
-    return error;
+    NetClose(connection);
+    return Outcome(connection, error);
 }
 
 } // namespace
@@ -258,12 +335,28 @@ int NetCleanup()
     return 0;
 }
 
-int NetConnect(NetSocket* sock, const char* host, uint16_t port, const char* proxyHost,
-               uint32_t proxyParam, NetProgressFn progress, intptr_t context)
+NetConnection* NetConnectionCreate()
 {
-    if (sock == nullptr)
+    return new (std::nothrow) NetConnection;
+}
+
+void NetConnectionRelease(NetConnection* connection)
+{
+    if (connection == nullptr)
+        return;
+    NetClose(connection);
+    delete connection;
+}
+
+int NetConnect(NetConnection* connection, const char* host, uint16_t port, const char* proxyHost,
+               uint32_t proxyParam, uint32_t timeoutSeconds, NetProgressFn progress, intptr_t context)
+{
+    if (connection == nullptr)
         return WSAEINVAL;
-    *sock = kNoSocket;
+    if (connection->socket != kNoSocket)
+        return WSAEISCONN;
+    if (NetAborted(connection))
+        return WSAECONNABORTED;
     bool useProxy = proxyHost != nullptr && proxyHost[0] != '\0';
     bool socks5 = useProxy && (proxyParam >> 24) == 5;
     if (host == nullptr)
@@ -271,51 +364,68 @@ int NetConnect(NetSocket* sock, const char* host, uint16_t port, const char* pro
     // The SOCKS 5 request carries the name in one length byte.
     if (socks5 && strlen(host) > 255)
         return WSAENAMETOOLONG;
+    if (timeoutSeconds == 0)
+        timeoutSeconds = kDefaultConnectTimeout;
 
     Report(progress, context, IDS_NET_INITIALIZING);
     SOCKET created = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (created == INVALID_SOCKET)
-        return WSAGetLastError();
-    if (created == t_timedSocket)
-        t_timedSocket = INVALID_SOCKET;
-    __atomic_store_n(sock, NetSocket(created), __ATOMIC_SEQ_CST);
+        return Outcome(connection, WSAGetLastError());
+    {
+        // Published under the lock, so that an abort from now on shuts it
+        // down, and one that came before keeps it from being used.
+        std::lock_guard<std::mutex> hold(connection->lock);
+        if (!connection->aborted.load()) {
+            connection->socket = NetSocket(created);
+            connection->timedSeconds = 0;
+        }
+    }
+    if (connection->socket == kNoSocket) {
+        closesocket(created);
+        return WSAECONNABORTED;
+    }
 
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = 0;
     if (bind(created, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR)
-        return Fail(sock, WSAGetLastError());
+        return Fail(connection, WSAGetLastError());
 
     Report(progress, context, IDS_NET_FINDING_HOST);
     sockaddr_in remote = {};
     remote.sin_family = AF_INET;
     int error = ResolveHost(useProxy ? proxyHost : host, &remote.sin_addr);
     if (error != 0)
-        return Fail(sock, error);
+        return Fail(connection, error);
     remote.sin_port = htons(useProxy ? uint16_t(proxyParam & 0xFFFF) : port);
 
     Report(progress, context, IDS_NET_CONNECTING);
-    if (connect(created, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR)
-        return Fail(sock, WSAGetLastError());
+    error = ConnectWithin(connection, remote, timeoutSeconds);
+    if (error != 0)
+        return Fail(connection, error);
 
     if (useProxy) {
-        error = socks5 ? NegotiateSocks5(created, host, port) : NegotiateSocks4(created, host, port);
+        error = socks5 ? NegotiateSocks5(connection, host, port) : NegotiateSocks4(connection, host, port);
         if (error != 0)
-            return Fail(sock, error);
+            return Fail(connection, error);
     }
+    if (NetAborted(connection))
+        return Fail(connection, WSAECONNABORTED);
     Report(progress, context, IDS_NET_CONNECTED);
     return 0;
 }
 
-int NetSend(NetSocket sock, const void* data, uint32_t length)
+int NetSend(NetConnection* connection, const void* data, uint32_t length)
 {
-    if (sock == kNoSocket)
+    if (connection == nullptr || connection->socket == kNoSocket)
         return WSAENOTCONN;
-    return SendAll(SOCKET(sock), data, length);
+    if (NetAborted(connection))
+        return WSAECONNABORTED;
+    return Outcome(connection, SendAll(SOCKET(connection->socket), data, length));
 }
 
-int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset)
+int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset, uint32_t limit)
 {
     if (*capacity > offset && *buffer != nullptr)
         return 0;
@@ -325,6 +435,8 @@ int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset)
         grown = uint64_t(offset) * 2;
     if (grown <= offset)
         grown = uint64_t(offset) + 4096;
+    if (limit > offset && grown > limit)
+        grown = limit;
     if (grown > 0x7FFFFFF0u)
         return WSAENOBUFS;
     char* larger = static_cast<char*>(realloc(*buffer, size_t(grown) + 1));
@@ -335,38 +447,43 @@ int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset)
     return 0;
 }
 
-int NetReceiveOnce(NetSocket sock, char** buffer, uint32_t* capacity, uint32_t offset,
+int NetReceiveOnce(NetConnection* connection, char** buffer, uint32_t* capacity, uint32_t offset,
                    uint32_t* received, uint32_t timeoutSeconds)
 {
     if (buffer == nullptr || capacity == nullptr)
         return WSAEINVAL;
     if (received != nullptr)
         *received = 0;
-    if (sock == kNoSocket)
+    if (connection == nullptr || connection->socket == kNoSocket)
         return WSAENOTCONN;
+    // A socket shut down by an abort may still hand out what had arrived;
+    // the abort wins.
+    if (NetAborted(connection))
+        return WSAECONNABORTED;
+    SOCKET sock = SOCKET(connection->socket);
     for (;;) {
         int error = NetGrowBuffer(buffer, capacity, offset);
         if (error != 0)
             return error;
 
-        error = WaitReadable(SOCKET(sock), timeoutSeconds);
+        error = WaitReadable(connection, timeoutSeconds);
         if (error != 0)
-            return error;
+            return Outcome(connection, error);
 
         uint32_t room = *capacity - offset;
         if (room > 0x40000000u)
             room = 0x40000000u;
-        int got = recv(SOCKET(sock), *buffer + offset, int(room), 0);
+        int got = recv(sock, *buffer + offset, int(room), 0);
         if (got > 0) {
             if (received != nullptr)
                 *received = uint32_t(got);
             return 0;
         }
         if (got == 0)
-            return WSAECONNRESET;
+            return Outcome(connection, WSAECONNRESET);
         error = WSAGetLastError();
         if (error != WSAEMSGSIZE)
-            return error;
+            return Outcome(connection, error);
         // The datagram-style "message too long": make room and wait again.
         error = NetGrowBuffer(buffer, capacity, *capacity);
         if (error != 0)
@@ -374,18 +491,44 @@ int NetReceiveOnce(NetSocket sock, char** buffer, uint32_t* capacity, uint32_t o
     }
 }
 
-int NetClose(NetSocket* sock)
+int NetClose(NetConnection* connection)
 {
-    if (sock == nullptr)
+    if (connection == nullptr)
         return 0;
-    NetSocket held = __atomic_exchange_n(sock, kNoSocket, __ATOMIC_SEQ_CST);
+    NetSocket held = kNoSocket;
+    {
+        std::lock_guard<std::mutex> hold(connection->lock);
+        held = connection->socket;
+        connection->socket = kNoSocket;
+        connection->timedSeconds = 0;
+    }
     if (held != kNoSocket) {
-        // Shutting down first wakes a select or recv that another thread is
-        // blocked in, under Wine as on Windows.
         shutdown(SOCKET(held), SD_BOTH);
         closesocket(SOCKET(held));
     }
     return 0;
+}
+
+void NetAbort(NetConnection* connection)
+{
+    if (connection == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(connection->lock);
+    connection->aborted.store(true);
+    // Shutting down makes every later receive fail at once. A receive or
+    // select that the owner is blocked in already does not notice it while
+    // the peer stays silent (under Wine): CancelIoEx wakes that one. The
+    // owner closes the socket itself.
+    if (connection->socket != kNoSocket) {
+        shutdown(SOCKET(connection->socket), SD_BOTH);
+        if (CancelIoExFn cancel = SystemCancelIoEx())
+            cancel(HANDLE(connection->socket), nullptr);
+    }
+}
+
+bool NetAborted(const NetConnection* connection)
+{
+    return connection != nullptr && connection->aborted.load();
 }
 
 const char* NetConnectErrorText(int error)

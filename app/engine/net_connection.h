@@ -1,13 +1,46 @@
 // net_connection.h: the TCP layer under the POP3 session and the SMTP client.
 //
-// Every call is synchronous and returns a socket error number (0 for success),
-// which callers turn into ST_SERVER_ERROR or ST_TIMEOUT with SocketErrorText.
-// A proxy is a SOCKS 4 or SOCKS 5 (RFC 1928) server without authentication.
+// A connection is a record (NetConnection) that its owner creates, connects,
+// uses and releases on one thread. Every call is synchronous and returns a
+// socket error number (0 for success), which callers turn into
+// ST_SERVER_ERROR or ST_TIMEOUT with SocketErrorText. A proxy is a SOCKS 4 or
+// SOCKS 5 (RFC 1928) server without authentication.
+//
+// Aborting from another thread: NetAbort marks the connection, shuts its
+// socket down and cancels the receive the owner may be blocked in (a shut-down
+// socket alone does not wake it while the peer stays silent); the waits of a
+// connect and of a proxy reply look at the mark every 100 ms. Every later call
+// on the connection fails with 10053. NetAbort never closes the socket or
+// frees anything: the owner does both (NetClose, NetConnectionRelease), so the
+// socket number cannot be reused under the owner and no state the owner still
+// uses disappears. The aborting thread must know that the record is alive:
+// the owner publishes it under a lock of its own and unpublishes it before
+// releasing it.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 using NetSocket = intptr_t;
 constexpr NetSocket kNoSocket = -1;
+
+struct NetConnection {
+    // The socket, kNoSocket while none is open. Only the owner changes it,
+    // under `lock`, so that NetAbort never shuts down a closed socket's number
+    // after the system has handed it to another socket.
+    NetSocket socket = kNoSocket;
+    // The receive timeout (SO_RCVTIMEO) last set on this socket, in seconds;
+    // 0 while none is set. Owner only.
+    uint32_t timedSeconds = 0;
+    // Set by NetAbort; stays set for the life of the record.
+    std::atomic<bool> aborted{false};
+    std::mutex lock;
+    // Reserved for a layer over the socket, such as a TLS session: NetSend
+    // and NetReceiveOnce will pass the data through it, and the owner's
+    // NetClose will release it. Null for a plain TCP connection (the only kind
+    // so far). NetAbort must never touch it.
+    void* layer = nullptr;
+};
 
 // Progress reports: a text from the string table and the caller's context.
 using NetProgressFn = void (*)(const char* text, intptr_t context);
@@ -16,31 +49,54 @@ using NetProgressFn = void (*)(const char* text, intptr_t context);
 int NetStartup();
 int NetCleanup();  // 10057 when not started
 
-// Connects *sock to host:port, directly or through the proxy. proxyParam holds
-// the proxy's port in its low 16 bits and the SOCKS version in its top byte
-// (5 selects SOCKS 5, anything else SOCKS 4). On failure *sock is kNoSocket.
-// *sock holds the socket from its creation on, so that another thread can
-// abort a connection in progress with NetClose.
-int NetConnect(NetSocket* sock, const char* host, uint16_t port, const char* proxyHost,
-               uint32_t proxyParam, NetProgressFn progress, intptr_t context);
+// A new, unconnected connection record; null when memory has run out.
+NetConnection* NetConnectionCreate();
+// Closes the connection if it is open and frees the record. Owner only, and
+// only once no other thread can reach the record any more. Null is ignored.
+void NetConnectionRelease(NetConnection* connection);
 
-// Sends all bytes; 0 when the system reports all of them sent.
-int NetSend(NetSocket sock, const void* data, uint32_t length);
+// Connects to host:port, directly or through the proxy. proxyParam holds the
+// proxy's port in its low 16 bits and the SOCKS version in its top byte (5
+// selects SOCKS 5, anything else SOCKS 4). The connect itself (to the server
+// or to the proxy) takes at most timeoutSeconds (0: 30 seconds) and then
+// fails with 10060; each proxy reply has 30 seconds. 10022 without a record,
+// 10056 when it is connected already, 10053 when it is or gets aborted. On
+// failure the connection is closed again.
+int NetConnect(NetConnection* connection, const char* host, uint16_t port, const char* proxyHost,
+               uint32_t proxyParam, uint32_t timeoutSeconds, NetProgressFn progress, intptr_t context);
 
-// Waits up to timeoutSeconds for sock to become readable, then receives once
-// into *buffer at offset. The buffer is grown when it has no free byte at
-// offset: its memory is always one byte larger than *capacity, so that a
-// reader can terminate a full buffer. 10060 on timeout, 10054 when the peer
-// closed, 10055 when the buffer could not grow.
-int NetReceiveOnce(NetSocket sock, char** buffer, uint32_t* capacity, uint32_t offset,
+// Sends all bytes; 0 when the system reports all of them sent. 10057 when not
+// connected, 10053 when aborted.
+int NetSend(NetConnection* connection, const void* data, uint32_t length);
+
+// Waits up to timeoutSeconds for the connection to become readable, then
+// receives once into *buffer at offset. The buffer is grown when it has no
+// free byte at offset: its memory is always one byte larger than *capacity,
+// so that a reader can terminate a full buffer. 10060 on timeout, 10054 when
+// the peer closed, 10055 when the buffer could not grow, 10057 when not
+// connected, 10053 when aborted.
+int NetReceiveOnce(NetConnection* connection, char** buffer, uint32_t* capacity, uint32_t offset,
                    uint32_t* received, uint32_t timeoutSeconds);
 
-// Shuts down and closes *sock when it is open, and sets it to kNoSocket; safe
-// to call from another thread to abort a blocked receive. Always 0.
-int NetClose(NetSocket* sock);
+// Shuts down and closes the socket when one is open; the record stays and may
+// be connected again unless it was aborted. Owner only. Null is ignored;
+// always 0.
+int NetClose(NetConnection* connection);
 
-// Grows a receive buffer so that it has a free byte at offset; 0 or 10055.
-int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset);
+// From any thread, while the record is alive: marks the connection aborted,
+// shuts its socket down and cancels a receive blocked on it (CancelIoEx; where
+// the system lacks it, receives wait in selects that look at the mark), so
+// that the owner's pending or next call fails with 10053. Closes nothing.
+// Null is ignored.
+void NetAbort(NetConnection* connection);
+
+// Whether NetAbort was called on the connection.
+bool NetAborted(const NetConnection* connection);
+
+// Grows a receive buffer so that it has a free byte at offset, by at least
+// 4096 bytes or to twice the offset, but not beyond limit bytes (when limit
+// is above offset); 0, or 10055 when memory has run out.
+int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset, uint32_t limit = 0x7FFFFFF0u);
 
 // The text for a socket error number: "Unknown socket error" for any number
 // not in the table. The texts come from the string table.

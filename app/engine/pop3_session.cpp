@@ -6,8 +6,16 @@
 // and builds an entry for every message it has not seen before, after asking
 // the filter what to do with it. A retrieval fetches one message by its id.
 //
-// Replies are read into two reusable buffers: the command buffer holds the
-// listing while the walk over it uses the message buffer for everything else.
+// Replies are read by the shared reply reader into two reusable buffers: the
+// command buffer holds the listing while the walk over it uses the message
+// buffer for everything else. Every reply has a bound on its length, so that
+// a server that never ends one cannot take all memory.
+//
+// The session's state lives in one record. Its connection belongs to the
+// check thread, which creates it for each session and releases it at the
+// session's end; SessionAbort reaches it only under the record's lock and
+// only aborts it (NetAbort), so that it never closes a socket or touches a
+// record that the check thread is about to reuse or free.
 //
 // Entries whose messages were deleted leave the mailbox only once the QUIT is
 // sent, since the server carries out a DELE only then: a session that ends
@@ -15,6 +23,7 @@
 #include "app/engine/pop3_session.h"
 
 #include "app/engine/net_connection.h"
+#include "app/engine/reply_reader.h"
 #include "app/engine/session_seams.h"
 #include "app/resources/resource_ids.h"
 #include "common/fixed_text.h"
@@ -27,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -43,16 +53,57 @@ constexpr int kSettingProxyServer = 3;
 constexpr int kSettingProxyParam = 4;
 constexpr int kSettingLinesToDownload = 18;
 
-NetSocket g_socket = kNoSocket;
-char* g_commandBuffer = nullptr;
-uint32_t g_commandCapacity = 0;
-char* g_messageBuffer = nullptr;
-uint32_t g_messageCapacity = 0;
-std::string g_headerCopy;
+// How long a reply may grow before the session gives up on the server. A
+// status line (the greeting too) has 64 KB. A listing has 1 KB for each
+// message that STAT announced (a UIDL line is a number, a blank and an id of
+// at most 70 characters) and 64 KB more. A message (TOP, RETR) has 256 MB:
+// far beyond what mail servers accept, yet within what a 32-bit program can
+// hold beside the rest of its memory, since its buffer grows no further.
+constexpr uint32_t kLineLimit = 65536;
+constexpr uint32_t kListingBytesPerMessage = 1024;
+constexpr uint32_t kMessageLimit = 256u << 20;
 
-std::atomic<StatusCode> g_status{ST_OK};
-char g_statusText[96];
-uint32_t g_timeout = 30;
+// What a reply is: how it ends and how long it may grow.
+struct ReplyKind {
+    ReplyEnd end;
+    uint32_t limit;
+};
+constexpr ReplyKind kStatusLine = {REPLY_POP3_LINE, kLineLimit};
+constexpr ReplyKind kMessageText = {REPLY_POP3_LINES, kMessageLimit};
+
+ReplyKind Listing(uint32_t count)
+{
+    uint64_t limit = uint64_t(count) * kListingBytesPerMessage + kLineLimit;
+    return {REPLY_POP3_LINES, uint32_t(std::min<uint64_t>(limit, kMessageLimit))};
+}
+
+// A growable receive buffer and its capacity, as NetReceiveOnce grows them.
+struct ReplyBuffer {
+    char* data = nullptr;
+    uint32_t capacity = 0;
+};
+
+// Everything a session keeps between its steps. One instance serves the
+// program, since sessions run one at a time.
+struct SessionState {
+    // The running session's connection (null between sessions) and the
+    // account's timeout. The check thread changes the connection only under
+    // connectionLock, which SessionAbort holds while it aborts it.
+    ReplyReader reader = {nullptr, 30};
+    std::mutex connectionLock;
+    // Kept for the life of the program.
+    ReplyBuffer command;
+    // Given back after a session that grew it past kKeepMessageBuffer.
+    ReplyBuffer message;
+    // The header text of a message while its retrieval reuses the message buffer.
+    std::string headerCopy;
+    // The outcome, which SessionAbort may change from another thread, and its
+    // text.
+    std::atomic<StatusCode> status{ST_OK};
+    char statusText[96] = "";
+};
+
+SessionState g_session;
 
 bool IsAbort(StatusCode code) { return code == ST_CANCELLED || code == ST_SKIPPED; }
 
@@ -97,84 +148,67 @@ void ReportCount(SessionProgressFn progress, CountFormat* format, uint32_t i, ui
 
 // Loads a text of the string table into the status text. It allocates
 // nothing, so that it also works when memory has run out.
-void SetStatusTextOf(unsigned id)
+void SetStatusTextOf(SessionState& session, unsigned id)
 {
-    LoadResourceText(id, g_statusText, int(sizeof g_statusText));
+    LoadResourceText(id, session.statusText, int(sizeof session.statusText));
 }
 
-void SetStatusText(const char* text)
+void SetStatusText(SessionState& session, const char* text)
 {
-    CopyText(g_statusText, sizeof g_statusText, text);
+    char* status = session.statusText;
+    CopyText(status, sizeof session.statusText, text);
     // A server's text may end in its line break; the status shows one line.
-    size_t length = strlen(g_statusText);
-    while (length > 0 && (g_statusText[length - 1] == '\r' || g_statusText[length - 1] == '\n'))
-        g_statusText[--length] = '\0';
+    size_t length = strlen(status);
+    while (length > 0 && (status[length - 1] == '\r' || status[length - 1] == '\n'))
+        status[--length] = '\0';
 }
 
 // Closes the connection without QUIT (so the server carries out no DELE) and
 // records the failure, unless the user has already cancelled or skipped.
-StatusCode RecordFailure(StatusCode code, const char* text)
+StatusCode RecordFailure(SessionState& session, StatusCode code, const char* text)
 {
-    NetClose(&g_socket);
-    StatusCode current = g_status.load();
+    NetClose(session.reader.connection);
+    StatusCode current = session.status.load();
     for (;;) {
         if (IsAbort(current)) {
-            SetStatusTextOf(IDS_STATUS_CANCELED);
+            SetStatusTextOf(session, IDS_STATUS_CANCELED);
             return current;
         }
-        if (g_status.compare_exchange_weak(current, code))
+        if (session.status.compare_exchange_weak(current, code))
             break;
     }
     if (text != nullptr)
-        SetStatusText(text);
+        SetStatusText(session, text);
     else if (code == ST_NO_MEMORY)
-        SetStatusTextOf(IDS_STATUS_NO_MEMORY);
+        SetStatusTextOf(session, IDS_STATUS_NO_MEMORY);
     else if (IsAbort(code))
-        SetStatusTextOf(IDS_STATUS_CANCELED);
+        SetStatusTextOf(session, IDS_STATUS_CANCELED);
     else
-        SetStatusTextOf(IDS_STATUS_UNKNOWN_ERROR);
+        SetStatusTextOf(session, IDS_STATUS_UNKNOWN_ERROR);
     return code;
 }
 
-StatusCode RecordSocketFailure(int error)
+// A failed send or receive; a reply too long for its bound has a text of its
+// own.
+StatusCode RecordSocketFailure(SessionState& session, int error)
 {
-    return RecordFailure(ST_SERVER_ERROR, SocketErrorText(error));
+    return RecordFailure(session, ST_SERVER_ERROR, ReplyErrorText(error));
 }
 
-// A cancel or skip that came while no socket was open to close (before the
-// connection existed, or while the session was busy elsewhere) ends the
-// session at its next step.
-bool Aborted()
+// A cancel or skip that came while no connection was there to abort (before
+// the session's connection existed, or while the session was busy elsewhere)
+// ends the session at its next step.
+bool Aborted(const SessionState& session)
 {
-    return IsAbort(g_status.load());
+    return IsAbort(session.status.load());
 }
 
-bool EndsWith(const char* data, uint32_t length, const char* marker)
+// Makes the session's connection reachable for SessionAbort, or (null) no
+// longer reachable, so that it can be released.
+void PublishConnection(SessionState& session, NetConnection* connection)
 {
-    size_t markerLength = strlen(marker);
-    return length >= markerLength && memcmp(data + length - markerLength, marker, markerLength) == 0;
-}
-
-// Receives a reply into buffer from its start until it ends with the end
-// marker: CR LF for a single-line reply or one that starts with "-", CR LF "."
-// CR LF for a multi-line one. The data is then terminated.
-int ReadReply(char** buffer, uint32_t* capacity, bool multiLine, uint32_t* length)
-{
-    uint32_t offset = 0;
-    for (;;) {
-        uint32_t got = 0;
-        NetSocket sock = __atomic_load_n(&g_socket, __ATOMIC_SEQ_CST);
-        int error = NetReceiveOnce(sock, buffer, capacity, offset, &got, g_timeout);
-        if (error != 0)
-            return error;
-        offset += got;
-        bool single = !multiLine || (*buffer)[0] == '-';
-        if (EndsWith(*buffer, offset, single ? "\r\n" : "\r\n.\r\n"))
-            break;
-    }
-    (*buffer)[offset] = '\0';
-    *length = offset;
-    return 0;
+    std::lock_guard<std::mutex> hold(session.connectionLock);
+    session.reader.connection = connection;
 }
 
 // The text of a reply after "+OK" or "-ERR" and one character.
@@ -183,35 +217,35 @@ const char* ReplyText(const char* reply, uint32_t length, uint32_t skip)
     return reply + (length < skip ? length : skip);
 }
 
+// Where a command's reply goes: a growable buffer and its capacity.
 struct Buffer {
     char** data;
     uint32_t* capacity;
 };
 
-Buffer CommandBuffer() { return {&g_commandBuffer, &g_commandCapacity}; }
-Buffer MessageBuffer() { return {&g_messageBuffer, &g_messageCapacity}; }
+Buffer Into(ReplyBuffer& buffer) { return {&buffer.data, &buffer.capacity}; }
 
 // Sends one command and reads its reply into buffer. On "+OK", *text points
 // at the reply's text. A refusal is recorded (cut at its first line break)
 // when fatal, else ST_SERVER_REFUSED is returned and nothing recorded.
-StatusCode Command(const char* command, const char* argument, bool multiLine, bool fatal,
-                   Buffer buffer, const char** text = nullptr)
+StatusCode Command(SessionState& session, const char* command, const char* argument, ReplyKind kind,
+                   bool fatal, Buffer buffer, const char** text = nullptr)
 {
     char line[kCommandLine];
     int length = (argument != nullptr && argument[0] != '\0')
                      ? snprintf(line, sizeof line, "%s %s\r\n", command, argument)
                      : snprintf(line, sizeof line, "%s\r\n", command);
     if (length < 0 || size_t(length) >= sizeof line)
-        return RecordFailure(ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_TOO_LONG).c_str());
-    if (Aborted())
-        return RecordFailure(g_status.load(), nullptr);
+        return RecordFailure(session, ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_TOO_LONG).c_str());
+    if (Aborted(session))
+        return RecordFailure(session, session.status.load(), nullptr);
 
-    int error = NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), line, uint32_t(length));
+    int error = NetSend(session.reader.connection, line, uint32_t(length));
     uint32_t replyLength = 0;
     if (error == 0)
-        error = ReadReply(buffer.data, buffer.capacity, multiLine, &replyLength);
+        error = ReadReply(session.reader, buffer.data, buffer.capacity, kind.end, kind.limit, &replyLength);
     if (error != 0)
-        return RecordSocketFailure(error);
+        return RecordSocketFailure(session, error);
 
     const char* reply = *buffer.data;
     if (strncmp(reply, "+OK", 3) == 0) {
@@ -226,7 +260,7 @@ StatusCode Command(const char* command, const char* argument, bool multiLine, bo
     size_t lf = refusal.find('\n');
     if (lf != std::string::npos)
         refusal.resize(lf);
-    return RecordFailure(ST_SERVER_ERROR, refusal.c_str());
+    return RecordFailure(session, ST_SERVER_ERROR, refusal.c_str());
 }
 
 bool HasLineBreak(const char* text)
@@ -238,6 +272,7 @@ size_t Length(const char* text) { return text != nullptr ? strlen(text) : 0; }
 
 // Everything one session keeps while it walks the listing.
 struct Walk {
+    SessionState* session;
     CheckRequest* request;
     Account* account;
     Mailbox** mailbox;  // the mailbox reconciled: the request's copy, else the account's own
@@ -264,6 +299,7 @@ struct Walk {
 
 StatusCode Login(Walk& walk, const char* greeting)
 {
+    SessionState& session = *walk.session;
     Account* account = walk.account;
     Report(walk.progress, IDS_POP3_AUTHORIZING);
 
@@ -287,8 +323,8 @@ StatusCode Login(Walk& walk, const char* greeting)
         if (asked != ST_OK) {
             free(answer);
             if (asked == ST_NOT_READY)
-                return RecordFailure(ST_NOT_READY, Text(IDS_STATUS_NO_PASSWORD).c_str());
-            return RecordFailure(asked, nullptr);
+                return RecordFailure(session, ST_NOT_READY, Text(IDS_STATUS_NO_PASSWORD).c_str());
+            return RecordFailure(session, asked, nullptr);
         }
         if (type == 1) {
             free(account->ChkPswd);
@@ -318,9 +354,9 @@ StatusCode Login(Walk& walk, const char* greeting)
     size_t loginRoom = timestamp.empty() ? kCommandLine - 8 : kCommandLine - 8 - 33;
     StatusCode result = ST_OK;
     if (HasLineBreak(login) || HasLineBreak(password))
-        result = RecordFailure(ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_LINE_BREAK).c_str());
+        result = RecordFailure(session, ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_LINE_BREAK).c_str());
     else if (Length(login) > loginRoom || Length(password) > kCommandLine - 8)
-        result = RecordFailure(ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_TOO_LONG).c_str());
+        result = RecordFailure(session, ST_BAD_ARGUMENT, Text(IDS_STATUS_LOGIN_TOO_LONG).c_str());
 
     if (result == ST_OK && !timestamp.empty()) {
         Md5Context context;
@@ -332,11 +368,11 @@ StatusCode Login(Walk& walk, const char* greeting)
         Md5Final(&context, digest);
         Md5ToHex(digest, hex);
         std::string argument = std::string(login) + " " + hex;
-        result = Command("APOP", argument.c_str(), false, true, CommandBuffer());
+        result = Command(session, "APOP", argument.c_str(), kStatusLine, true, Into(session.command));
     } else if (result == ST_OK) {
-        result = Command("USER", login, false, true, CommandBuffer());
+        result = Command(session, "USER", login, kStatusLine, true, Into(session.command));
         if (result == ST_OK)
-            result = Command("PASS", password, false, true, CommandBuffer());
+            result = Command(session, "PASS", password, kStatusLine, true, Into(session.command));
     }
 
     if (result != ST_OK) {
@@ -382,15 +418,17 @@ bool SaveFailed(StatusCode saved)
 // A message the mailbox does not know yet: ask the filter, act, list it.
 StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number, const char* id)
 {
+    SessionState& session = *walk.session;
     Account* account = walk.account;
     ReportCount(walk.progress, &walk.retrieveFormat, i, count);
     std::string topArgument = std::string(number) + " 0";
     if (walk.hasUidl) {
-        StatusCode result = Command("TOP", topArgument.c_str(), true, true, MessageBuffer());
+        StatusCode result =
+            Command(session, "TOP", topArgument.c_str(), kMessageText, true, Into(session.message));
         if (result != ST_OK)
             return result;
     }
-    const char* header = ReplyText(g_messageBuffer, uint32_t(strlen(g_messageBuffer)), 4);
+    const char* header = ReplyText(session.message.data, uint32_t(strlen(session.message.data)), 4);
 
     uint32_t action = walk.seams->filterAction(account->FilterContext, header);
     if (action & FILTER_RETURN)
@@ -403,30 +441,31 @@ StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number
     if (action & (FILTER_RETRIEVE | FILTER_RETRIEVE_TOP)) {
         // The retrieval reuses the message buffer, which may move: keep the
         // header text, which the entry is built from, in a copy of its own.
-        g_headerCopy.assign(header);
-        header = g_headerCopy.c_str();
+        session.headerCopy.assign(header);
+        header = session.headerCopy.c_str();
         StatusCode result;
         if (action & FILTER_RETRIEVE_TOP) {
             std::string argument = std::string(number) + " " + std::to_string(walk.linesToDownload);
-            result = Command("TOP", argument.c_str(), true, true, MessageBuffer());
+            result = Command(session, "TOP", argument.c_str(), kMessageText, true, Into(session.message));
         } else {
-            result = Command("RETR", number, true, true, MessageBuffer());
+            result = Command(session, "RETR", number, kMessageText, true, Into(session.message));
         }
         if (result != ST_OK)
             return result;
         bool save = !(action & FILTER_DELETE) || (action & FILTER_SAVE);
         if (save) {
             StatusCode saved = walk.seams->saveMessage(account, id, (action & FILTER_RETRIEVE_TOP) != 0,
-                                                        true, g_messageBuffer);
+                                                        true, session.message.data);
             if (SaveFailed(saved)) {
                 if (action & FILTER_SAVE)
-                    return RecordFailure(ST_SERVER_ERROR, Text(IDS_STATUS_FILTER_SAVE_FAILED).c_str());
+                    return RecordFailure(session, ST_SERVER_ERROR,
+                                         Text(IDS_STATUS_FILTER_SAVE_FAILED).c_str());
             } else if (saved != ST_OK) {
-                return RecordFailure(saved, nullptr);
+                return RecordFailure(session, saved, nullptr);
             }
         }
         retrieved = true;
-        messageText = ReplyText(g_messageBuffer, uint32_t(strlen(g_messageBuffer)), 4);
+        messageText = ReplyText(session.message.data, uint32_t(strlen(session.message.data)), 4);
     }
 
     if (action & FILTER_SHOW)
@@ -441,23 +480,25 @@ StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number
         walk.seams->headerValue(header, "\nSUBJECT:", entry.Subject, sizeof entry.Subject);
         walk.seams->messageDate(header, &entry.Date);
         const char* listed = nullptr;
-        StatusCode result = Command("LIST", number, false, true, MessageBuffer(), &listed);
+        StatusCode result =
+            Command(session, "LIST", number, kStatusLine, true, Into(session.message), &listed);
         if (result != ST_OK)
             return result;
         FillSize(&entry, listed);
         entry.State = (action & FILTER_NO_NOTIFY) ? MSG_UNREAD : MSG_NEW;
         result = MailboxAdd(walk.mailbox, &entry);
         if (result != ST_OK)
-            return RecordFailure(result, nullptr);
+            return RecordFailure(session, result, nullptr);
     }
 
     if (action & FILTER_DELETE)
-        return Command("DELE", number, false, true, MessageBuffer());
+        return Command(session, "DELE", number, kStatusLine, true, Into(session.message));
     return ST_OK;
 }
 
 StatusCode RetrieveTarget(Walk& walk, const char* number, const char* id)
 {
+    SessionState& session = *walk.session;
     CheckRequest* request = walk.request;
     Report(walk.progress, IDS_POP3_RETRIEVING);
     Buffer target = {&request->Buffer, &request->BufferSize};
@@ -465,15 +506,15 @@ StatusCode RetrieveTarget(Walk& walk, const char* number, const char* id)
     StatusCode result;
     if (top) {
         std::string argument = std::string(number) + " " + std::to_string(request->Lines);
-        result = Command("TOP", argument.c_str(), true, true, target);
+        result = Command(session, "TOP", argument.c_str(), kMessageText, true, target);
     } else {
-        result = Command("RETR", number, true, true, target);
+        result = Command(session, "RETR", number, kMessageText, true, target);
     }
     if (result != ST_OK || (request->Flags & REQ_NO_SAVE))
         return result;
     StatusCode saved = walk.seams->saveMessage(walk.account, id, top, false, request->Buffer);
     if (saved != ST_OK && !SaveFailed(saved))
-        return RecordFailure(saved, nullptr);
+        return RecordFailure(session, saved, nullptr);
     return ST_OK;
 }
 
@@ -483,6 +524,7 @@ StatusCode RetrieveTarget(Walk& walk, const char* number, const char* id)
 // reach because an earlier entry has the same id.
 StatusCode DeletePending(Walk& walk)
 {
+    SessionState& session = *walk.session;
     Mailbox* mailbox = *walk.mailbox;
     for (const Walk::PendingDelete& pending : walk.pendingDeletes) {
         bool unique = walk.serverIdCount[pending.id] == 1 &&
@@ -492,7 +534,8 @@ StatusCode DeletePending(Walk& walk)
             walk.marksKept = true;
             continue;
         }
-        StatusCode result = Command("DELE", pending.number.c_str(), false, true, MessageBuffer());
+        StatusCode result =
+            Command(session, "DELE", pending.number.c_str(), kStatusLine, true, Into(session.message));
         if (result != ST_OK)
             return result;
         walk.deleted.push_back(pending.entry);
@@ -527,6 +570,7 @@ void RemoveDeleted(Walk& walk)
 
 StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
 {
+    SessionState& session = *walk.session;
     bool retrieval = walk.request->Flags != 0;
     Account* account = walk.account;
     const char* line = listing;
@@ -546,7 +590,7 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
         for (size_t k = 0; digits && k < numberLength; ++k)
             digits = line[k] >= '0' && line[k] <= '9';
         if (!digits)
-            return RecordFailure(ST_SERVER_ERROR, Text(IDS_STATUS_BAD_LISTING).c_str());
+            return RecordFailure(session, ST_SERVER_ERROR, Text(IDS_STATUS_BAD_LISTING).c_str());
         std::string number(line, numberLength);
 
         char id[129];
@@ -557,10 +601,11 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
             CopyTextN(id, sizeof id, blank + 1, size_t(idEnd - (blank + 1)));
         } else {
             std::string argument = number + " 0";
-            StatusCode result = Command("TOP", argument.c_str(), true, true, MessageBuffer());
+            StatusCode result =
+                Command(session, "TOP", argument.c_str(), kMessageText, true, Into(session.message));
             if (result != ST_OK)
                 return result;
-            char* messageId = GetUnfoldedHeader(g_messageBuffer, "\nMESSAGE-ID:");
+            char* messageId = GetUnfoldedHeader(session.message.data, "\nMESSAGE-ID:");
             if (messageId != nullptr)
                 CopyText(id, 128, messageId);
             else
@@ -576,7 +621,8 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
             MessageEntry* known = MailboxFindByUidl(*walk.mailbox, id, nullptr);
             if (known != nullptr && known->State == MSG_DELETE) {
                 if (walk.hasUidl) {
-                    StatusCode result = Command("DELE", number.c_str(), false, true, MessageBuffer());
+                    StatusCode result =
+                        Command(session, "DELE", number.c_str(), kStatusLine, true, Into(session.message));
                     if (result != ST_OK)
                         return result;
                     walk.deleted.push_back(known);
@@ -605,6 +651,7 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
 
 StatusCode RunSession(Walk& walk)
 {
+    SessionState& session = *walk.session;
     Account* account = walk.account;
     const SessionSeams* seams = walk.seams;
 
@@ -615,31 +662,35 @@ StatusCode RunSession(Walk& walk)
     if (seams->getSetting(kSettingProxyParam, &proxyParam) != ST_OK)
         proxyParam = 0x05000438;
 
-    int error = NetConnect(&g_socket, account->ChkServer, uint16_t(account->ChkPort),
+    // The connect has the account's timeout as its time limit too.
+    int error = NetConnect(session.reader.connection, account->ChkServer, uint16_t(account->ChkPort),
                            reinterpret_cast<const char*>(proxyServer), uint32_t(proxyParam),
-                           walk.progress, 0);
-    if (error == 0 && Aborted())
-        return RecordFailure(g_status.load(), nullptr);
-    uint32_t length = 0;
-    if (error == 0)
-        error = ReadReply(&g_commandBuffer, &g_commandCapacity, false, &length);
+                           session.reader.timeoutSeconds, walk.progress, 0);
     if (error != 0)
-        return RecordFailure(error == 10060 ? ST_TIMEOUT : ST_SERVER_ERROR, NetConnectErrorText(error));
+        return RecordFailure(session, error == 10060 ? ST_TIMEOUT : ST_SERVER_ERROR,
+                             NetConnectErrorText(error));
+    if (Aborted(session))
+        return RecordFailure(session, session.status.load(), nullptr);
+    uint32_t length = 0;
+    error = ReadReply(session.reader, &session.command.data, &session.command.capacity, kStatusLine.end,
+                      kStatusLine.limit, &length);
+    if (error != 0)
+        return RecordFailure(session, error == 10060 ? ST_TIMEOUT : ST_SERVER_ERROR, ReplyErrorText(error));
 
-    if (strncmp(g_commandBuffer, "+OK", 3) != 0) {
-        std::string text = strncmp(g_commandBuffer, "-ERR", 4) == 0
-                               ? std::string(ReplyText(g_commandBuffer, length, 5))
-                               : Text(IDS_STATUS_UNKNOWN_POP3);
-        return RecordFailure(ST_SERVER_ERROR, text.c_str());
+    const char* reply = session.command.data;
+    if (strncmp(reply, "+OK", 3) != 0) {
+        std::string text = strncmp(reply, "-ERR", 4) == 0 ? std::string(ReplyText(reply, length, 5))
+                                                          : Text(IDS_STATUS_UNKNOWN_POP3);
+        return RecordFailure(session, ST_SERVER_ERROR, text.c_str());
     }
-    std::string greeting = ReplyText(g_commandBuffer, length, 4);
+    std::string greeting = ReplyText(reply, length, 4);
     StatusCode result = Login(walk, greeting.c_str());
     if (result != ST_OK)
         return result;
 
     Report(walk.progress, IDS_POP3_CHECKING);
     const char* text = nullptr;
-    result = Command("STAT", nullptr, false, true, CommandBuffer(), &text);
+    result = Command(session, "STAT", nullptr, kStatusLine, true, Into(session.command), &text);
     if (result != ST_OK)
         return result;
     uint64_t count = 0;
@@ -649,16 +700,17 @@ StatusCode RunSession(Walk& walk)
         return ST_OK;
 
     walk.hasUidl = true;
-    result = Command("UIDL", nullptr, true, false, CommandBuffer(), &text);
+    result = Command(session, "UIDL", nullptr, Listing(uint32_t(count)), false, Into(session.command), &text);
     if (result == ST_SERVER_REFUSED) {
         walk.hasUidl = false;
-        result = Command("LIST", nullptr, true, true, CommandBuffer(), &text);
+        result =
+            Command(session, "LIST", nullptr, Listing(uint32_t(count)), true, Into(session.command), &text);
     }
     if (result != ST_OK)
         return result;
     const char* listing = strchr(text, '\n');
     if (listing == nullptr)
-        return RecordFailure(ST_SERVER_ERROR, nullptr);
+        return RecordFailure(session, ST_SERVER_ERROR, nullptr);
     return WalkListing(walk, listing + 1, uint32_t(count));
 }
 
@@ -666,20 +718,19 @@ StatusCode RunSession(Walk& walk)
 
 void SessionRunBegin()
 {
-    g_status.store(ST_OK);
-    g_statusText[0] = '\0';
+    g_session.status.store(ST_OK);
+    g_session.statusText[0] = '\0';
     NetStartup();
-    NetClose(&g_socket);
 }
 
 void SessionRunEnd()
 {
-    NetClose(&g_socket);
     NetCleanup();
 }
 
 StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
 {
+    SessionState& session = g_session;
     const SessionSeams* seams = CurrentSessionSeams();
     intptr_t lines = 10;
     if (seams->getSetting(kSettingLinesToDownload, &lines) != ST_OK)
@@ -688,53 +739,60 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
         return ST_NOT_READY;
 
     // A cancel ends the whole run; a skip only the session it hit.
-    StatusCode previous = g_status.load();
+    StatusCode previous = session.status.load();
     do {
         if (previous == ST_CANCELLED)
-            return RecordFailure(ST_CANCELLED, nullptr);
-    } while (!g_status.compare_exchange_weak(previous, ST_OK));
-    g_statusText[0] = '\0';
-    NetClose(&g_socket);
+            return RecordFailure(session, ST_CANCELLED, nullptr);
+    } while (!session.status.compare_exchange_weak(previous, ST_OK));
+    session.statusText[0] = '\0';
+
+    NetConnection* connection = NetConnectionCreate();
+    if (connection == nullptr)
+        return RecordFailure(session, ST_NO_MEMORY, nullptr);
+    PublishConnection(session, connection);
+    session.reader.timeoutSeconds = request->Account->ChkTmout != 0 ? request->Account->ChkTmout : 30;
 
     Mailbox** mailbox = request->WorkMailbox != nullptr ? request->WorkMailbox : &request->Account->Mailbox;
-    Walk walk{request, request->Account, mailbox, progress, seams, uint32_t(lines), true, {}, {}, false, {},
+    Walk walk{&session, request, request->Account, mailbox, progress, seams, uint32_t(lines), true, {}, {}, false, {},
               {IDS_POP3_PROCESS_MESSAGE, "", false}, {IDS_POP3_RETRIEVE_MESSAGE, "", false}};
-    g_timeout = request->Account->ChkTmout != 0 ? request->Account->ChkTmout : 30;
 
     // Running out of memory anywhere in the session (a reply's copy, a text,
     // a collaborator) ends it like any other failure, without QUIT.
     StatusCode result;
     try {
         result = RunSession(walk);
-        if (result == ST_OK && g_status.load() == ST_OK) {
+        if (result == ST_OK && session.status.load() == ST_OK) {
             Report(progress, IDS_POP3_DISCONNECTING);
-            int error = NetSend(__atomic_load_n(&g_socket, __ATOMIC_SEQ_CST), "QUIT\r\n", 6);
-            NetClose(&g_socket);
+            int error = NetSend(connection, "QUIT\r\n", 6);
+            NetClose(connection);
             if (error == 0)
                 RemoveDeleted(walk);
         }
     } catch (const std::bad_alloc&) {
-        result = RecordFailure(ST_NO_MEMORY, nullptr);
+        result = RecordFailure(session, ST_NO_MEMORY, nullptr);
     }
 
-    if (g_messageCapacity > kKeepMessageBuffer) {
-        free(g_messageBuffer);
-        g_messageBuffer = nullptr;
-        g_messageCapacity = 0;
+    // Out of SessionAbort's reach before it is freed.
+    PublishConnection(session, nullptr);
+    NetConnectionRelease(connection);
+
+    if (session.message.capacity > kKeepMessageBuffer) {
+        free(session.message.data);
+        session.message = ReplyBuffer();
     }
-    std::string().swap(g_headerCopy);
+    std::string().swap(session.headerCopy);
     if (result != ST_OK)
         return result;
     // Cancelled after the last command: the run still ends.
-    StatusCode current = g_status.load();
+    StatusCode current = session.status.load();
     do {
         if (IsAbort(current))
-            return RecordFailure(current, nullptr);
-    } while (!g_status.compare_exchange_weak(current, ST_OK));
+            return RecordFailure(session, current, nullptr);
+    } while (!session.status.compare_exchange_weak(current, ST_OK));
     if (walk.marksKept)
-        SetStatusTextOf(IDS_STATUS_MARKS_KEPT);
+        SetStatusTextOf(session, IDS_STATUS_MARKS_KEPT);
     else
-        g_statusText[0] = '\0';
+        session.statusText[0] = '\0';
     return ST_OK;
 }
 
@@ -742,19 +800,21 @@ void SessionAbort(StatusCode code)
 {
     if (!IsAbort(code))
         return;
-    g_status.store(code);
-    NetClose(&g_socket);
+    g_session.status.store(code);
+    // The check thread closes the socket and frees the connection itself.
+    std::lock_guard<std::mutex> hold(g_session.connectionLock);
+    NetAbort(g_session.reader.connection);
 }
 
 StatusCode SessionStatusText(char* dst, uint32_t size)
 {
-    StatusCode status = g_status.load();
+    StatusCode status = g_session.status.load();
     const int capacity = size > INT32_MAX ? INT32_MAX : int(size);
     if (IsAbort(status))
         LoadResourceText(IDS_STATUS_CANCELED, dst, capacity);
-    else if (status == ST_OK && g_statusText[0] == '\0')
+    else if (status == ST_OK && g_session.statusText[0] == '\0')
         LoadResourceText(IDS_STATUS_NO_ERRORS, dst, capacity);
     else
-        CopyText(dst, size, g_statusText);
+        CopyText(dst, size, g_session.statusText);
     return status;
 }

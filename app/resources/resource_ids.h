@@ -88,6 +88,7 @@
 #define IDS_STATUS_BAD_LISTING 11129
 #define IDS_STATUS_MARKS_KEPT 11130
 #define IDS_STATUS_HOST_TOO_LONG 11131
+#define IDS_STATUS_REPLY_TOO_LONG 11132
 
 // Socket error texts: IDS_SOCKET_ERROR_BASE + (error number - 10000); the
 // resource script lists them by number.

@@ -29,22 +29,28 @@ std::vector<PeerStep> Pop3Script(const std::string& greeting, const std::vector<
     return steps;
 }
 
-ScriptedPeer::ScriptedPeer(std::vector<std::vector<PeerStep>> connections)
-    : connections_(std::move(connections))
+uintptr_t ListenOnLoopback(int backlog, uint16_t* port)
 {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 4);
+    listen(listener, backlog);
     int length = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listener_ = listener;
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+ScriptedPeer::ScriptedPeer(std::vector<std::vector<PeerStep>> connections)
+    : connections_(std::move(connections))
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = ListenOnLoopback(4, &port_);
+    silent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = reinterpret_cast<void*>(_beginthreadex(nullptr, 0, &ScriptedPeer::ThreadMain, this, 0, nullptr));
 }
 
@@ -55,6 +61,7 @@ ScriptedPeer::~ScriptedPeer()
         WaitForSingleObject(thread_, 10000);
         CloseHandle(thread_);
     }
+    CloseHandle(silent_);
     WSACleanup();
 }
 
@@ -66,6 +73,24 @@ std::string ScriptedPeer::Transcript()
         thread_ = nullptr;
     }
     return transcript_;
+}
+
+bool ScriptedPeer::WaitUntilSilent()
+{
+    return WaitForSingleObject(silent_, 30000) == WAIT_OBJECT_0;
+}
+
+void ScriptedPeer::Stop()
+{
+    // A connection of its own wakes the accept, which then sees the stop.
+    InterlockedExchange(&stopping_, 1);
+    SOCKET waker = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    connect(waker, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    closesocket(waker);
 }
 
 unsigned __stdcall ScriptedPeer::ThreadMain(void* self)
@@ -80,6 +105,10 @@ void ScriptedPeer::Run()
         SOCKET client = accept(SOCKET(listener_), nullptr, nullptr);
         if (client == INVALID_SOCKET)
             return;
+        if (InterlockedCompareExchange(&stopping_, 0, 0) != 0) {
+            closesocket(client);
+            return;
+        }
         bool open = true;
         for (const PeerStep& step : steps) {
             if (!open)
@@ -113,6 +142,7 @@ void ScriptedPeer::Run()
                 break;
             }
             case PeerStep::kSilence: {
+                SetEvent(silent_);
                 char c;
                 while (recv(client, &c, 1, 0) > 0)
                     transcript_.push_back(c);

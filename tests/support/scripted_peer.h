@@ -30,6 +30,10 @@ PeerStep Close();
 std::vector<PeerStep> Pop3Script(const std::string& greeting, const std::vector<std::string>& replies,
                                  size_t pieceSize = 0);
 
+// A TCP socket listening on 127.0.0.1, at the port the system chose (*port).
+// The caller has started the socket library.
+uintptr_t ListenOnLoopback(int backlog, uint16_t* port);
+
 class ScriptedPeer {
 public:
     // One script per connection, accepted one after the other.
@@ -41,6 +45,12 @@ public:
     uint16_t Port() const { return port_; }
     // Waits until every connection has ended and returns what the client sent.
     std::string Transcript();
+    // Waits (up to 30 seconds) until the peer has reached a Silence step: it
+    // has sent everything before it and now only waits for the client.
+    bool WaitUntilSilent();
+    // No further connection will come (the client gave up before it
+    // connected): the peer ends once the connections it has are done.
+    void Stop();
 
 private:
     static unsigned __stdcall ThreadMain(void* self);
@@ -49,5 +59,7 @@ private:
     uintptr_t listener_;
     uint16_t port_ = 0;
     void* thread_ = nullptr;
+    void* silent_ = nullptr;
+    volatile long stopping_ = 0;
     std::string transcript_;
 };

@@ -1,12 +1,20 @@
 // The socket layer: error texts, SOCKS negotiation against a scripted proxy,
-// and receiving into the growable buffer.
+// receiving into the growable buffer, the connect's time limit, and aborts
+// from another thread.
 #include "app/engine/net_connection.h"
 #include "support/scripted_peer.h"
+#include "support/silent_listener.h"
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <windows.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,6 +23,10 @@ struct NetTest : ::testing::Test {
     void SetUp() override { ASSERT_EQ(NetStartup(), 0); }
     void TearDown() override { EXPECT_EQ(NetCleanup(), 0); }
 };
+
+// A connection record, released at the end of its scope.
+using Connection = std::unique_ptr<NetConnection, void (*)(NetConnection*)>;
+Connection NewConnection() { return Connection(NetConnectionCreate(), NetConnectionRelease); }
 
 TEST(SocketErrorText, EveryEntryAndTheUnknown)
 {
@@ -104,24 +116,24 @@ std::string Bytes(std::initializer_list<int> values)
 int ConnectThrough(ScriptedPeer& proxy, const char* host, uint32_t version, std::string* sent,
                    std::string* greeting = nullptr)
 {
-    NetSocket sock = kNoSocket;
+    Connection connection = NewConnection();
     std::vector<std::string> progress;
     static std::vector<std::string>* reports;
     reports = &progress;
-    int error = NetConnect(&sock, host, 110, "127.0.0.1", (version << 24) | proxy.Port(),
+    int error = NetConnect(connection.get(), host, 110, "127.0.0.1", (version << 24) | proxy.Port(), 5,
                            [](const char* text, intptr_t) { reports->push_back(text); }, 0);
     if (error == 0) {
         EXPECT_EQ(progress, (std::vector<std::string>{"Initializing", "Finding host", "Connecting", "Connected"}));
         char* buffer = nullptr;
         uint32_t capacity = 0;
         uint32_t received = 0;
-        if (greeting != nullptr && NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 5) == 0)
+        if (greeting != nullptr && NetReceiveOnce(connection.get(), &buffer, &capacity, 0, &received, 5) == 0)
             *greeting = std::string(buffer, received);
         free(buffer);
     } else {
-        EXPECT_EQ(sock, kNoSocket);
+        EXPECT_EQ(connection->socket, kNoSocket);
     }
-    NetClose(&sock);
+    NetClose(connection.get());
     *sent = proxy.Transcript();
     return error;
 }
@@ -199,8 +211,9 @@ TEST_F(NetTest, ReceiveOnceReturnsAPieceAndGrowsTheBuffer)
 {
     std::string big(100000, 'x');
     ScriptedPeer peer({{Send("ab"), ReadLine(), Send(big), Silence()}});
-    NetSocket sock = kNoSocket;
-    ASSERT_EQ(NetConnect(&sock, "127.0.0.1", peer.Port(), nullptr, 0, nullptr, 0), 0);
+    Connection connection = NewConnection();
+    NetConnection* sock = connection.get();
+    ASSERT_EQ(NetConnect(sock, "127.0.0.1", peer.Port(), nullptr, 0, 5, nullptr, 0), 0);
     char* buffer = nullptr;
     uint32_t capacity = 0;
     uint32_t received = 0;
@@ -220,13 +233,98 @@ TEST_F(NetTest, ReceiveOnceReturnsAPieceAndGrowsTheBuffer)
     EXPECT_EQ(std::string(buffer, offset), big);
     EXPECT_LT(grows, 10) << "the buffer grows geometrically";
     EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, offset, &received, 1), 10060) << "silence times out";
-    NetClose(&sock);
-    EXPECT_EQ(sock, kNoSocket);
+    NetClose(sock);
+    EXPECT_EQ(sock->socket, kNoSocket);
     EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 1), 10057);
     EXPECT_EQ(NetReceiveOnce(sock, nullptr, &capacity, 0, &received, 1), 10022);
-    EXPECT_EQ(NetConnect(nullptr, "127.0.0.1", 1, nullptr, 0, nullptr, 0), 10022);
+    EXPECT_EQ(NetConnect(nullptr, "127.0.0.1", 1, nullptr, 0, 5, nullptr, 0), 10022);
     free(buffer);
     peer.Transcript();
+}
+
+// Whether a socket number names an open socket.
+bool IsOpenSocket(NetSocket sock)
+{
+    int type = 0;
+    int length = sizeof type;
+    return getsockopt(SOCKET(sock), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0 &&
+           type == SOCK_STREAM;
+}
+
+// An abort from another thread wakes the owner's receive, blocked on a peer
+// that never answers, not even the shutdown. It closes nothing: the number
+// stays the owner's, open, until the owner closes it, and every later use of
+// the connection fails as aborted.
+TEST_F(NetTest, AbortWakesABlockedReceiveAndLeavesClosingToTheOwner)
+{
+    SilentListener silent(SilentListener::kNeverAnswers);
+    Connection connection = NewConnection();
+    NetConnection* sock = connection.get();
+    ASSERT_EQ(NetConnect(sock, "127.0.0.1", silent.Port(), nullptr, 0, 5, nullptr, 0), 0);
+    char* buffer = nullptr;
+    uint32_t capacity = 0;
+    uint32_t received = 0;
+
+    // The owner says when it is about to block; the aborter waits for that.
+    HANDLE receiving = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread aborter([&] {
+        WaitForSingleObject(receiving, 30000);
+        NetAbort(sock);
+    });
+    DWORD started = GetTickCount();
+    SetEvent(receiving);
+    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 30), 10053);
+    EXPECT_LT(GetTickCount() - started, 10000u) << "woken long before the 30-second timeout";
+    aborter.join();
+    CloseHandle(receiving);
+
+    EXPECT_TRUE(NetAborted(sock));
+    ASSERT_NE(sock->socket, kNoSocket);
+    EXPECT_TRUE(IsOpenSocket(sock->socket)) << "the aborting thread closed nothing";
+    EXPECT_EQ(NetReceiveOnce(sock, &buffer, &capacity, 0, &received, 30), 10053);
+    EXPECT_EQ(NetSend(sock, "x\r\n", 3), 10053);
+    NetClose(sock);
+    EXPECT_EQ(sock->socket, kNoSocket);
+    EXPECT_EQ(NetConnect(sock, "127.0.0.1", silent.Port(), nullptr, 0, 5, nullptr, 0), 10053)
+        << "an aborted connection stays aborted";
+    free(buffer);
+}
+
+// A host that never answers the connection request: the connect gives up at
+// its time limit, and an abort from another thread ends it at once.
+TEST_F(NetTest, ConnectEndsAtItsTimeLimitOrWhenAborted)
+{
+    SilentListener stalled(SilentListener::kConnectsHang);
+    ASSERT_TRUE(stalled.Ready()) << "the listener's backlog could not be filled";
+    {
+        Connection connection = NewConnection();
+        DWORD started = GetTickCount();
+        EXPECT_EQ(NetConnect(connection.get(), "127.0.0.1", stalled.Port(), nullptr, 0, 1, nullptr, 0), 10060);
+        DWORD took = GetTickCount() - started;
+        EXPECT_GE(took, 900u) << "the connect had its second";
+        EXPECT_LT(took, 10000u);
+        EXPECT_EQ(connection->socket, kNoSocket);
+    }
+    {
+        Connection connection = NewConnection();
+        HANDLE connecting = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread aborter([&] {
+            WaitForSingleObject(connecting, 30000);
+            NetAbort(connection.get());
+        });
+        DWORD started = GetTickCount();
+        int error = NetConnect(connection.get(), "127.0.0.1", stalled.Port(), nullptr, 0, 60,
+                               [](const char* text, intptr_t event) {
+                                   if (strcmp(text, "Connecting") == 0)
+                                       SetEvent(HANDLE(event));
+                               },
+                               intptr_t(connecting));
+        EXPECT_EQ(error, 10053);
+        EXPECT_LT(GetTickCount() - started, 10000u) << "long before the 60-second limit";
+        EXPECT_EQ(connection->socket, kNoSocket);
+        aborter.join();
+        CloseHandle(connecting);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/engine/session_seams.h"
 #include "common/fixed_text.h"
 #include "support/scripted_peer.h"
+#include "support/silent_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -553,13 +554,13 @@ TEST_F(Pop3Test, RetrievalFetchesOnlyTheTargetIntoTheRequestBuffer)
 TEST_F(Pop3Test, CancelAndSkipFromAnotherThreadEndTheSession)
 {
     for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
+        // The peer falls silent after the first part of the message.
         ScriptedPeer peer({Pop3Script(kGreeting, {Ok(), Ok(), Ok("1 100"), Multi("1 a\r\n"), Headers("x"),
-                                                  "+OK\r\nSubject: x\r\n\r\npart of the body...\r\n",
-                                                  "<silence>"})});
+                                                  "+OK\r\nSubject: x\r\n\r\npart of the body...\r\n"})});
         g_fake.filterAction = 0x02;
         account->ChkTmout = 30;
-        std::thread aborter([code] {
-            Sleep(700);
+        std::thread aborter([&peer, code] {
+            peer.WaitUntilSilent();
             SessionAbort(code);
         });
         DWORD started = GetTickCount();
@@ -601,12 +602,95 @@ TEST_F(Pop3Test, AbortBeforeTheConnectionExistsEndsTheSessionUnsent)
                                 SessionAbort(abortWith);
                         }),
                   code);
+        peer.Stop();  // the session never connected
         EXPECT_EQ(peer.Transcript(), "");
         EXPECT_EQ(Status(), "Operation canceled");
         EXPECT_EQ(Entries(), "aaa=3 ");
         MailboxDestroy(&account->Mailbox);
         SessionRunEnd();
         SessionRunBegin();
+    }
+}
+
+// A server that never answers, neither the connection request nor once
+// connected: the account's timeout bounds the connect, and a cancel or skip
+// ends the session at once in either wait.
+TEST_F(Pop3Test, SilentServerIsLeftAtOnceWhenCancelledOrSkipped)
+{
+    CheckRequest request = {};
+    request.Account = account;
+    {
+        SilentListener stalled(SilentListener::kConnectsHang);
+        ASSERT_TRUE(stalled.Ready()) << "the listener's backlog could not be filled";
+        account->ChkPort = stalled.Port();
+        account->ChkTmout = 1;
+        EXPECT_EQ(Pop3Session(&request, nullptr), ST_TIMEOUT);
+        EXPECT_EQ(Status(), "Connection timed out");
+    }
+
+    // The abort comes once the session reports the step it then waits in.
+    static HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    static const char* waitsAfter;
+    const struct {
+        SilentListener::Mode mode;
+        const char* waitsAfter;
+    } cases[] = {
+        {SilentListener::kConnectsHang, "Connecting"},
+        {SilentListener::kNeverAnswers, "Connected"},
+    };
+    account->ChkTmout = 60;
+    for (const auto& c : cases) {
+        SilentListener silent(c.mode);
+        ASSERT_TRUE(silent.Ready());
+        account->ChkPort = silent.Port();
+        waitsAfter = c.waitsAfter;
+        for (StatusCode code : {ST_SKIPPED, ST_CANCELLED}) {
+            ResetEvent(reached);
+            std::thread aborter([code] {
+                WaitForSingleObject(reached, 30000);
+                SessionAbort(code);
+            });
+            DWORD started = GetTickCount();
+            EXPECT_EQ(Pop3Session(&request,
+                                  [](const char* text, intptr_t) {
+                                      if (strcmp(text, waitsAfter) == 0)
+                                          SetEvent(reached);
+                                  }),
+                      code)
+                << c.waitsAfter;
+            EXPECT_LT(GetTickCount() - started, 10000u) << c.waitsAfter << ": long before the 60-second limit";
+            aborter.join();
+            EXPECT_EQ(Status(), "Operation canceled");
+            SessionRunEnd();
+            SessionRunBegin();
+        }
+    }
+}
+
+// A server that never ends a reply gets no more than the reply's bound: the
+// session ends with a text that says so, instead of taking all memory.
+TEST_F(Pop3Test, EndlessRepliesEndTheSessionAtTheirBound)
+{
+    const std::string endless(300000, 'x');
+    std::string endlessListing = "+OK\r\n";
+    while (endlessListing.size() < 300000)
+        endlessListing += "1 aaa\r\n";
+    const struct {
+        const char* name;
+        std::string greeting;
+        std::vector<std::string> replies;
+        std::string commands;
+    } cases[] = {
+        {"greeting", "+OK " + endless, {}, ""},
+        {"status line", kGreeting, {Ok(), "+OK " + endless}, "USER joe\r\nPASS secret\r\n"},
+        {"listing of one message", kGreeting, {Ok(), Ok(), Ok("1 100"), endlessListing},
+         "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\n"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer({Pop3Script(c.greeting, c.replies)});
+        EXPECT_EQ(Check(peer), ST_SERVER_ERROR) << c.name;
+        EXPECT_EQ(Status(), "The server's reply is too long.") << c.name;
+        EXPECT_EQ(peer.Transcript(), c.commands) << c.name << ": no QUIT";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <winsock2.h>
 
 #include "support/mail_fixture.h"
+#include "support/silent_listener.h"
 #include "support/test_files.h"
 #include "support/window_waits.h"
 
@@ -259,38 +260,19 @@ TEST_F(PigeonwatchRun, WithoutAConfiguredAccountStartUpOpensSettingsAndArmsNoTim
     EXPECT_EQ(trace.find("check run begins"), std::string::npos) << trace;
 }
 
-// A POP3 server that accepts connections and never says a word.
-struct SilentServer {
-    SOCKET listener = INVALID_SOCKET;
-    uint16_t port = 0;
-    SilentServer()
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(1, 1), &data);
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = inet_addr("127.0.0.1");
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener, 8);
-        int len = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentServer() { closesocket(listener); }
-};
-
 TEST_F(PigeonwatchRun, ProgressWindowSkipEndsTheAccountAndCancelEndsTheRun)
 {
     const std::string user = MailFixtureNewUser(servers, "shellskip", "pw2");
     ASSERT_FALSE(user.empty());
     ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
-    SilentServer silentA, silentB;
+    // Two POP3 servers that accept connections and never say a word.
+    SilentListener silentA(SilentListener::kNeverAnswers), silentB(SilentListener::kNeverAnswers);
+    ASSERT_TRUE(silentA.Ready() && silentB.Ready());
 
     ProgramRun run("progress");
     run.WriteProfile(ProfileText(
         "\"Check On Start\"=hex:01\r\n\"ShowProgressWindow\"=hex:01\r\n\"NewMailVisual\"=dword:00000000\r\n",
-        {{"A", silentA.port, "a", "x"}, {"B", silentB.port, "b", "x"}, {"C", servers.pop3Port, user, "pw2"}},
+        {{"A", silentA.Port(), "a", "x"}, {"B", silentB.Port(), "b", "x"}, {"C", servers.pop3Port, user, "pw2"}},
         120));
     run.StartFirst();
     HWND progress = WaitForWindow(nullptr, "Check Mail Progress...", 20000);
