@@ -7,9 +7,6 @@
 // The program runs as its own process in the same Wine prefix; this test finds
 // its windows by class and title and reads the event lines it writes to the
 // file named by PIGEONWATCH_TRACE.
-// Winsock 2 comes before windows.h, which the support headers include.
-#include <winsock2.h>
-
 #include "support/mail_fixture.h"
 #include "support/silent_listener.h"
 #include "support/test_files.h"
