@@ -137,6 +137,10 @@ size_t SafeFileName(const char* name, char* out, size_t capacity)
         memmove(out + 1, out, n);
         out[0] = '_';
         out[++n] = '\0';
+        // That cut may leave a dot or a blank at the end ("_CONIN$." of
+        // "CONIN$.txt"); the device's name itself stays.
+        while (out[n - 1] == '.' || out[n - 1] == ' ')
+            out[--n] = '\0';
     }
     return n;
 }

@@ -258,6 +258,9 @@ TEST(SafeFileName, StripsEverythingThatLeavesTheFolder)
     EXPECT_STREQ(small, "_co");
     EXPECT_EQ(SafeFileName("AUXILIARY", small, sizeof small), 3u);
     EXPECT_STREQ(small, "_AU");
+    char nine[9];
+    EXPECT_EQ(SafeFileName("CONIN$.txt", nine, sizeof nine), 7u);  // not "_CONIN$."
+    EXPECT_STREQ(nine, "_CONIN$");
 }
 
 } // namespace

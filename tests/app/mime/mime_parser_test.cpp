@@ -228,7 +228,7 @@ void ExpectDisjointBodies(const Parsed& m, const std::string& label)
         spans.push_back({p->bodyOffset, p->bodyOffset + p->bodyLength});
     const char* blank = strstr(m.message->text, "\r\n\r\n");
     for (MimePart* p : m.Parts()) {
-        bool wholeBody = p == m.message->parts && p->info.kind == KindMultipart && blank != nullptr &&
+        bool wholeBody = p == m.message->parts && p->next == nullptr && blank != nullptr &&
                          p->bodyOffset == uint32_t(blank + 4 - m.message->text);
         if (!wholeBody)
             spans.push_back({p->bodyOffset, p->bodyOffset + p->bodyLength});
