@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_check.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -259,10 +260,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InputChoices choice(data, size);
     std::string text = InputText(data, size);
 
-    // The input as encoded text: the decoders stay inside it.
-    DecodeExactly(QuotedPrintableDecodeInto, text);
-    DecodeExactly(UuDecodeInto, text);
+    // The input as encoded text: the decoders stay inside it, and their
+    // allocating forms give the same bytes in a zero-filled buffer of the
+    // input's length and one.
+    Bytes qp = DecodeExactly(QuotedPrintableDecodeInto, text);
+    Bytes uu = DecodeExactly(UuDecodeInto, text);
     Bytes decoded = DecodeExactly(Base64DecodeInto, text);
+    if (size > 0) {
+        using Allocating = long (*)(const char*, ptrdiff_t, unsigned char**);
+        const std::pair<Allocating, const Bytes*> forms[] = {
+            {QuotedPrintableDecode, &qp}, {UuDecode, &uu}, {Base64Decode, &decoded}};
+        for (const auto& form : forms) {
+            unsigned char* out = nullptr;
+            long n = form.first(text.data(), ptrdiff_t(size), &out);
+            FUZZ_CHECK(n == long(form.second->size()));
+            FUZZ_CHECK(out != nullptr && (n == 0 || memcmp(out, form.second->data(), size_t(n)) == 0));
+            for (size_t i = size_t(n); i <= size; ++i)
+                FUZZ_CHECK(out[i] == 0);
+            free(out);
+        }
+    }
     Bytes reference;
     if (ReferenceBase64(text, &reference))
         FUZZ_CHECK(decoded == reference);
@@ -270,10 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The input as bytes, encoded here and decoded back.
     CheckBase64(data, size);
     Bytes original(data, data + size);
-    std::string qp = QuotedPrintable(data, size, choice);
-    FUZZ_CHECK(DecodeExactly(QuotedPrintableDecodeInto, qp) == original);
-    std::string uu = Uuencode(data, size, choice);
-    FUZZ_CHECK(DecodeExactly(UuDecodeInto, uu) == original);
+    FUZZ_CHECK(DecodeExactly(QuotedPrintableDecodeInto, QuotedPrintable(data, size, choice)) == original);
+    FUZZ_CHECK(DecodeExactly(UuDecodeInto, Uuencode(data, size, choice)) == original);
 
     CheckCharsets(data, size, choice);
     CheckMd5(data, size, choice);

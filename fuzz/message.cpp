@@ -162,6 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(m->parts != nullptr);
     FUZZ_CHECK(m->parseStatus == ST_OK);
     FUZZ_CHECK(m->length == (m->text != nullptr ? size : 0));
+    uint32_t rawLength = 0;
+    const char* raw = RawMessageText(m, &rawLength);
+    FUZZ_CHECK(raw == m->text && rawLength == m->length);
+    FUZZ_CHECK(raw == nullptr || (memcmp(raw, data, size) == 0 && raw[size] == '\0'));
 
     // Where the records lie.
     size_t blank = input.find("\r\n\r\n");  // NULs in the text included
