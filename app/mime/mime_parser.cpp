@@ -1,8 +1,8 @@
 // mime_parser.cpp: splits a raw message into body parts and attachments.
 //
 // The parse is one recursive walk over sections (a header block and, for a
-// multipart, the parts found by searching its boundary key to the end of the
-// text). It follows a few simple rules rather than the full grammar, so that
+// multipart, the parts found by searching its boundary key up to the end of
+// the part that encloses it). It follows a few simple rules rather than the full grammar, so that
 // malformed mail still shows something. Hostile mail is kept bounded:
 // - nesting stops at kMaxMimeDepth, and a part that repeats an enclosing
 //   boundary is taken as a leaf;
@@ -10,8 +10,9 @@
 // - a part ends at the first delimiter line of any boundary being walked, not
 //   only at its own boundary's (RFC 2046): a nested multipart that lacks its
 //   next or closing delimiter ends where its enclosing part ends. So no byte
-//   of the text belongs to two parts, and the header blocks and bodies found
-//   together never exceed the text;
+//   of the text belongs to two parts (but for the head part's whole-body
+//   fallback, see PlainBody), and the header blocks and bodies found together
+//   never exceed the text;
 // - boundary keys are searched in an index of the delimiter lines, which keeps
 //   the matches of every key searched, so parts that search the same key again
 //   or search keys found nowhere cost no scan of the text;
