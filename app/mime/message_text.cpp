@@ -3,6 +3,7 @@
 #include "app/mime/message_text.h"
 
 #include "app/mime/html_text.h"
+#include "app/mime/mime_search.h"
 #include "app/mime/uu_decode.h"
 #include "common/fixed_text.h"
 #include "common/header_value.h"
@@ -101,18 +102,24 @@ size_t SafeFileName(const char* name, char* out, size_t capacity)
     }
     if (((base[0] >= 'A' && base[0] <= 'Z') || (base[0] >= 'a' && base[0] <= 'z')) && base[1] == ':')
         base += 2;
+    // ".." in any place goes, with all the dots of its run. The rule holds
+    // for the name written, not for the name given: dots that a removed
+    // character stood between ("a.?.b") form a run too.
     size_t o = 0;
+    size_t dots = 0;  // the run of dots read and not yet written
     for (const char* p = base; *p != '\0' && o < capacity - 1; ++p) {
         unsigned char c = (unsigned char)*p;
         if (c < 0x20 || c == 0x7F || strchr("\\/:*?\"<>|", c) != nullptr)
             continue;
-        if (c == '.' && p[1] == '.') {
-            // ".." in any place, and the dots of a run of them.
-            while (p[1] == '.')
-                ++p;
+        if (c == '.') {
+            ++dots;
             continue;
         }
-        out[o++] = char(c);
+        if (dots == 1)
+            out[o++] = '.';
+        dots = 0;
+        if (o < capacity - 1)
+            out[o++] = char(c);
     }
     out[o] = '\0';
     // Windows drops trailing dots and blanks; a name of only those is none.
@@ -130,38 +137,80 @@ size_t SafeFileName(const char* name, char* out, size_t capacity)
         memmove(out + 1, out, n);
         out[0] = '_';
         out[++n] = '\0';
+        // That cut may leave a dot or a blank at the end ("_CONIN$." of
+        // "CONIN$.txt"); the device's name itself stays.
+        while (out[n - 1] == '.' || out[n - 1] == ' ')
+            out[--n] = '\0';
     }
     return n;
 }
 
 namespace {
 
+// The record's 1-based place in its message's attachment list. The whole list
+// is numbered in one walk after each change to it, so naming every attachment
+// of a message costs one walk, not one per attachment.
+uint32_t AttachmentPosition(MimePart* record)
+{
+    MimeMessage* message = record->owner;
+    if (!message->attachmentsNumbered) {
+        uint32_t n = 0;
+        for (MimePart* p = message->attachments; p != nullptr; p = p->next)
+            p->position = ++n;
+        message->attachmentsNumbered = true;
+    }
+    if (record->position != 0)
+        return record->position;
+    // A record outside the list (a body part) comes after its last record.
+    uint32_t n = 1;
+    for (MimePart* p = message->attachments; p != nullptr; p = p->next)
+        ++n;
+    return n;
+}
+
+// The decoded Subject of the message embedded in the record's body, searched
+// in the embedded header only (from the line feed that ends the part's header,
+// so that a Subject on its first line is found too, to its first blank line):
+// the search never reaches past the body into the parts after it.
+void EmbeddedSubject(const MimePart* record, char* subject, size_t capacity)
+{
+    subject[0] = '\0';
+    const MimeMessage* message = record->owner;
+    if (message->text == nullptr || record->bodyOffset == 0 ||
+        uint64_t(record->bodyOffset) + record->bodyLength > message->length)
+        return;
+    size_t start = record->bodyOffset - 1;
+    size_t end = size_t(record->bodyOffset) + record->bodyLength;
+    size_t blank = FindInRange(message->text, start, end, "\r\n\r\n", 4);
+    if (blank != kNotFound)
+        end = blank + 4;
+    char* header = static_cast<char*>(malloc(end - start + 1));
+    if (header == nullptr)
+        return;
+    memcpy(header, message->text + start, end - start);
+    header[end - start] = '\0';
+    GetHeaderValue(header, "\nSubject:", subject, capacity);
+    free(header);
+}
+
 // The generated name of a record without one.
 char* GeneratedName(MimePart* record)
 {
-    MimeMessage* message = record->owner;
     const char* extension = "dat";
     if (EqualNoCase(record->info.contentType, "message/rfc822", 14) ||
         EqualNoCase(record->info.contentType, "message/partial", 15)) {
         extension = "eml";
-        char subject[260] = "";
-        if (message->text != nullptr && record->bodyOffset > 0 && record->bodyOffset <= message->length) {
-            // From the line feed that ends the part's header, so that a
-            // Subject on the embedded message's first line is found too.
-            GetHeaderValue(message->text + record->bodyOffset - 1, "\nSubject:", subject, sizeof subject);
-        }
+        char subject[260];
+        EmbeddedSubject(record, subject, sizeof subject);
         size_t n = strlen(subject) + 5;
         char* name = static_cast<char*>(malloc(n));
         if (name != nullptr)
             snprintf(name, n, "%s.%s", subject, extension);
         return name;
     }
-    int position = 1;
-    for (MimePart* p = message->attachments; p != nullptr && p != record; p = p->next)
-        ++position;
     char* name = static_cast<char*>(malloc(32));
     if (name != nullptr)
-        snprintf(name, 32, "ath%05d.%s", position, extension);
+        snprintf(name, 32, "ath%05u.%s", unsigned(AttachmentPosition(record)), extension);
     return name;
 }
 
@@ -178,11 +227,8 @@ char* GetAttachmentName(MimePart* record, char* buffer, size_t capacity)
         return nullptr;
     if (SafeFileName(record->fileName, buffer, capacity) == 0) {
         // Nothing of the claimed name is usable: the positional name instead.
-        int position = 1;
-        for (MimePart* p = record->owner->attachments; p != nullptr && p != record; p = p->next)
-            ++position;
         char fallback[32];
-        snprintf(fallback, sizeof fallback, "ath%05d.dat", position);
+        snprintf(fallback, sizeof fallback, "ath%05u.dat", unsigned(AttachmentPosition(record)));
         CopyText(buffer, capacity, fallback);
     }
     return buffer;

@@ -31,8 +31,9 @@ StatusCode GetMessageHeaderValue(const MimeMessage* message, const char* key, ch
 char* GetAttachmentName(MimePart* record, char* buffer, size_t capacity);
 
 // Makes a name from a message safe to use as a file name inside a folder the
-// user chose: directories and a drive letter are dropped, and so are "..",
-// control characters and \ / : * ? " < > |; a Windows device name (CON, PRN,
+// user chose: directories and a drive letter are dropped, and so are control
+// characters, \ / : * ? " < > | and every run of two or more dots in what is
+// left (so "a.?.b" gives "ab"); a Windows device name (CON, PRN,
 // AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$, with any extension) gets
 // a leading "_". Returns the length written (at most capacity - 1); 0 when
 // nothing usable is left.

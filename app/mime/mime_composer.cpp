@@ -146,6 +146,7 @@ StatusCode AddAttachment(MimeMessage* message, const void* bytes, size_t size, c
     part->info.encoding = EncodingBase64;
     part->next = message->attachments;
     message->attachments = part;
+    message->attachmentsNumbered = false;
     if (record != nullptr)
         *record = part;
     return ST_OK;
@@ -158,6 +159,7 @@ StatusCode RemoveAttachment(MimePart* record)
     for (MimePart** link = &record->owner->attachments; *link != nullptr; link = &(*link)->next) {
         if (*link == record) {
             *link = record->next;
+            record->owner->attachmentsNumbered = false;
             FreeMimePart(record);
             return ST_OK;
         }

@@ -4,8 +4,8 @@
 // and attachments are positions in that copy. Nothing is decoded by the
 // parser: it only finds where things are and what they are, forgivingly, with
 // plain substring searches (letter case ignored). It never fails on malformed
-// input, and it stays bounded on hostile input (nesting, part count and the
-// header bytes read are capped).
+// input, and it stays bounded on hostile input: nesting and the part count
+// are capped, and no byte of the text belongs to two parts.
 //
 // A composed message (mime_composer.h) uses the same records without raw text.
 #pragma once
@@ -57,6 +57,7 @@ struct MimePart {
     char* data;      // owned: composed messages only
     uint32_t headerOffset, headerLength;  // 0, 0 for a uuencoded block
     uint32_t bodyOffset, bodyLength;
+    uint32_t position;  // 1-based place in the attachment list, once numbered
 };
 
 struct MimeMessage {
@@ -66,6 +67,8 @@ struct MimeMessage {
     char* text;              // owned, terminated raw text (null when composed or empty)
     uint32_t length;
     StatusCode parseStatus;  // ST_NO_MEMORY when the parse stopped for want of memory
+    bool attachmentsNumbered;  // the attachments' positions are up to date; every
+                               // change to the attachment list clears it
 };
 
 // Limits that keep hostile input bounded: sections nested deeper than this are

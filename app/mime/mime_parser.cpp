@@ -1,19 +1,24 @@
 // mime_parser.cpp: splits a raw message into body parts and attachments.
 //
 // The parse is one recursive walk over sections (a header block and, for a
-// multipart, the parts found by searching its boundary key to the end of the
-// text). It follows a few simple rules rather than the full grammar, so that
+// multipart, the parts found by searching its boundary key up to the end of
+// the part that encloses it). It follows a few simple rules rather than the full grammar, so that
 // malformed mail still shows something. Hostile mail is kept bounded:
 // - nesting stops at kMaxMimeDepth, and a part that repeats an enclosing
 //   boundary is taken as a leaf;
 // - every section entered and every record made count toward kMaxMimeParts;
+// - a part ends at the first delimiter line of any boundary being walked, not
+//   only at its own boundary's (RFC 2046): a nested multipart that lacks its
+//   next or closing delimiter ends where its enclosing part ends. So no byte
+//   of the text belongs to two parts (but for the head part's whole-body
+//   fallback, see PlainBody), and the header blocks and bodies found together
+//   never exceed the text;
 // - boundary keys are searched in an index of the delimiter lines, which keeps
 //   the matches of every key searched, so parts that search the same key again
 //   or search keys found nowhere cost no scan of the text;
-// - the header blocks read (the same block can be reached from many parts)
-//   may add up to a few times the text's length, then the parse stops;
 // - the head part is scanned for uuencoded blocks once, and that scan
-//   searches each end marker once.
+//   searches each end marker once; a block ends at its first "end" line and
+//   holds no other "begin" line, so blocks never overlap either.
 #include "app/mime/mime_message.h"
 
 #include "app/mime/delimiter_index.h"
@@ -138,11 +143,6 @@ uint32_t EncodingOf(const char* text, size_t from, size_t to)
     return EncodingNone;
 }
 
-// The header blocks of the parts may add up to this many times the length of
-// the text, plus kHeaderAllowance. In well-formed mail they are disjoint.
-constexpr uint64_t kHeaderReadFactor = 8;
-constexpr uint64_t kHeaderAllowance = 1 << 20;
-
 // A boundary key ("\r\n--" and the boundary) and where it matches.
 struct Boundary {
     char* key;
@@ -159,8 +159,7 @@ struct ParseState {
     bool headFilled;
     bool headScanned;
     uint32_t records;       // records made and sections that made none
-    uint64_t headerBudget;  // bytes of header blocks still to be read
-    bool stopped;           // out of memory, records or header budget
+    bool stopped;           // out of memory or out of records
     DelimiterIndex* delimiters;  // made at the first boundary search
     const Boundary* open[kMaxMimeDepth + 1];  // the boundaries being walked
     int depth;
@@ -235,6 +234,10 @@ void UuencodeScan(ParseState& s, MimePart* record)
         }
         if (end == kNotFound)
             continue;
+        // A block ends at its first "end" line: a "begin" line that another
+        // one follows before it starts no block, so blocks never overlap.
+        if (FindInRange(text, after, end, "\r\nbegin ", 8) != kNotFound)
+            continue;
         // "begin", an octal mode, a blank and a name on the rest of the line.
         size_t p = after;
         while (p < end && IsBlank(text[p]))
@@ -276,7 +279,7 @@ void UuencodeScan(ParseState& s, MimePart* record)
         s.message->attachments = part;
         if (s.attachmentsTail == nullptr)
             s.attachmentsTail = part;
-        pos = lineEnd + 2;
+        pos = end;
     }
 }
 
@@ -288,6 +291,10 @@ void ScanHeadOnce(ParseState& s)
     UuencodeScan(s, s.message->parts);
 }
 
+// The fallback body of the head part: everything after the header up to the
+// POP3 terminator. When the parts found were all attachments, their bodies lie
+// inside it, so it is not scanned for uuencoded blocks: a block there would
+// share its bytes with an attachment.
 void PlainBody(ParseState& s)
 {
     MimePart* head = s.message->parts;
@@ -300,6 +307,8 @@ void PlainBody(ParseState& s)
     head->bodyOffset = uint32_t(start);
     head->bodyLength = uint32_t(end - start);
     s.headFilled = true;
+    if (s.message->attachments != nullptr)
+        s.headScanned = true;
     ScanHeadOnce(s);
 }
 
@@ -313,13 +322,38 @@ void AppendTail(MimePart** head, MimePart** tail, MimePart* part)
     *tail = part;
 }
 
-void Leaf(ParseState& s, size_t offset, size_t length, const Boundary* enclosing)
+// A delimiter line of one of the boundaries being walked.
+struct Delimiter {
+    size_t at;  // where its "\r\n--" starts, or kNotFound
+    int depth;  // the boundary's place in ParseState::open
+};
+
+// The first delimiter line at or after from of any boundary being walked.
+// Where keys of several boundaries match at one place, the longest one names
+// the line: a boundary that begins with another one is a line of its own.
+Delimiter NextDelimiterOfAny(const ParseState& s, size_t from)
+{
+    Delimiter next = {kNotFound, -1};
+    for (int i = 0; i < s.depth; ++i) {
+        const Boundary* b = s.open[i];
+        size_t at = NextDelimiter(s.delimiters, b->matches, b->length, from);
+        if (at == kNotFound)
+            continue;
+        if (at < next.at || (at == next.at && b->length > s.open[next.depth]->length))
+            next = {at, i};
+    }
+    return next;
+}
+
+// A section without a boundary. Returns where the enclosing multipart goes on
+// searching for its delimiters: where this body ended (kNotFound: the text).
+size_t Leaf(ParseState& s, size_t offset, size_t length)
 {
     const char* text = s.text;
     size_t sectionEnd = offset + length;
     if (sectionEnd + 4 >= s.length) {
         CountPart(s);
-        return;
+        return kNotFound;
     }
     Classification c = Classify(text, s.length, offset, length);
 
@@ -327,13 +361,13 @@ void Leaf(ParseState& s, size_t offset, size_t length, const Boundary* enclosing
     bool isNew = true;
     if (c.kind != KindAttachment && !s.headFilled) {
         if (!CountPart(s))
-            return;
+            return kNotFound;
         part = s.message->parts;
         isNew = false;
     } else {
         part = MakeRecord(s);
         if (part == nullptr)
-            return;
+            return kNotFound;
     }
     if (c.hasName) {
         size_t n = c.nameEnd - c.nameStart;
@@ -342,7 +376,7 @@ void Leaf(ParseState& s, size_t offset, size_t length, const Boundary* enclosing
             if (isNew)
                 FreeMimePart(part);
             OutOfMemory(s);
-            return;
+            return kNotFound;
         }
         memcpy(part->fileName, text + c.nameStart, n);
         part->fileName[n] = '\0';
@@ -364,9 +398,10 @@ void Leaf(ParseState& s, size_t offset, size_t length, const Boundary* enclosing
     size_t bodyStart = sectionEnd + 4;
     part->bodyOffset = uint32_t(bodyStart);
 
-    size_t end = enclosing != nullptr
-                     ? NextDelimiter(s.delimiters, enclosing->matches, enclosing->length, sectionEnd + 2)
-                     : FindInRange(text, sectionEnd + 2, s.length, "\r\n.\r\n", 5);
+    // Inside a multipart the body ends at the next delimiter line of any
+    // boundary being walked; a single-part message's at the POP3 terminator.
+    size_t end = s.depth > 0 ? NextDelimiterOfAny(s, sectionEnd + 2).at
+                             : FindInRange(text, sectionEnd + 2, s.length, "\r\n.\r\n", 5);
     if (end == kNotFound)
         part->bodyLength = uint32_t(s.length - bodyStart);
     else if (end < bodyStart)
@@ -383,6 +418,7 @@ void Leaf(ParseState& s, size_t offset, size_t length, const Boundary* enclosing
             s.headFilled = true;
         ScanHeadOnce(s);
     }
+    return s.depth > 0 ? end : kNotFound;
 }
 
 // The boundary key ("\r\n--" and the boundary) of the block, in a new buffer,
@@ -442,17 +478,33 @@ bool FindMatches(ParseState& s, Boundary* boundary)
     return true;
 }
 
-void Section(ParseState& s, size_t offset, size_t length, const Boundary* enclosing, bool top)
+size_t Section(ParseState& s, size_t offset, size_t length, bool top);
+
+// The part whose header block starts at blockStart, just after its delimiter
+// (so it begins with the rest of that line). The block ends at the first
+// blank line before the next delimiter line; a part without one holds header
+// lines only and makes nothing. Returns where the search for delimiters goes on.
+size_t Part(ParseState& s, size_t blockStart)
+{
+    Delimiter next = NextDelimiterOfAny(s, blockStart);
+    // A blank line that ends right where the next delimiter line starts
+    // ("\r\n\r\n--") still counts: that part has an empty body.
+    size_t searchEnd = next.at == kNotFound ? s.length : next.at + 2;
+    size_t blank = FindInRange(s.text, blockStart, searchEnd, "\r\n\r\n", 4);
+    if (blank == kNotFound) {
+        CountPart(s);
+        return next.at;
+    }
+    return Section(s, blockStart, blank - blockStart, false);
+}
+
+// Parses the section at offset (its header block, length bytes); a multipart
+// walks its parts. Returns where the enclosing multipart goes on searching for
+// its delimiters (kNotFound: nothing is left to search).
+size_t Section(ParseState& s, size_t offset, size_t length, bool top)
 {
     if (s.stopped)
-        return;
-    if (!top) {
-        if (length > s.headerBudget) {
-            s.stopped = true;
-            return;
-        }
-        s.headerBudget -= length;
-    }
+        return kNotFound;
     Boundary boundary = {};
     if (s.depth < kMaxMimeDepth)
         boundary.key = BoundaryKey(s, offset, length, &boundary.length);
@@ -460,37 +512,46 @@ void Section(ParseState& s, size_t offset, size_t length, const Boundary* enclos
         free(boundary.key);
         boundary.key = nullptr;
     }
-    if (boundary.key == nullptr) {
-        Leaf(s, offset, length, enclosing);
-        return;
-    }
+    if (boundary.key == nullptr)
+        return Leaf(s, offset, length);
     if ((!top && !CountPart(s)) || !FindMatches(s, &boundary)) {
         free(boundary.key);
-        return;
+        return kNotFound;
     }
     s.open[s.depth++] = &boundary;
     size_t pos = offset + length;
+    size_t resume = kNotFound;
+    bool ended = false;  // by the closing delimiter or the end of the text
     while (!s.stopped) {
-        size_t at = NextDelimiter(s.delimiters, boundary.matches, boundary.length, pos);
-        // The closing delimiter ("--" after the boundary) ends the section:
-        // what follows it belongs to the enclosing part, and taking it as a
-        // part header would make a copy of the next part with a wrong end.
-        bool closing = at != kNotFound && at + boundary.length + 2 <= s.length &&
-                       s.text[at + boundary.length] == '-' && s.text[at + boundary.length + 1] == '-';
-        if (at == kNotFound || closing) {
-            if (top && !s.headFilled && s.message->parts->next == nullptr)
-                PlainBody(s);
+        Delimiter next = NextDelimiterOfAny(s, pos);
+        if (next.at == kNotFound) {
+            ended = true;
             break;
         }
-        size_t blockStart = at + boundary.length;
-        size_t blockEnd = HeaderEnd(s.text, blockStart, s.length);
-        Section(s, blockStart, blockEnd - blockStart, &boundary, false);
-        pos = blockEnd;
-        if (pos >= s.length)
+        if (next.depth != s.depth - 1) {
+            // An enclosing part's delimiter: this multipart ends with that part.
+            resume = next.at;
             break;
+        }
+        size_t afterKey = next.at + boundary.length;
+        // The closing delimiter ("--" after the boundary) ends the section:
+        // what follows it belongs to the enclosing part.
+        if (afterKey + 2 <= s.length && s.text[afterKey] == '-' && s.text[afterKey + 1] == '-') {
+            resume = afterKey + 2;
+            ended = true;
+            break;
+        }
+        pos = Part(s, afterKey);
+        if (pos == kNotFound || pos >= s.length) {
+            ended = true;
+            break;
+        }
     }
+    if (top && ended && !s.stopped && !s.headFilled && s.message->parts->next == nullptr)
+        PlainBody(s);
     --s.depth;
     free(boundary.key);
+    return resume;
 }
 
 void Parse(MimeMessage* message)
@@ -500,7 +561,6 @@ void Parse(MimeMessage* message)
     s.text = message->text;
     s.length = message->length;
     s.partsTail = message->parts;
-    s.headerBudget = kHeaderReadFactor * s.length + kHeaderAllowance;
 
     Classification c = Classify(s.text, s.length, 0, 0);
     message->info.kind = c.kind;
@@ -515,7 +575,7 @@ void Parse(MimeMessage* message)
         return;
     }
     size_t sectionEnd = ct.valueOffset + ct.valueLength;
-    Section(s, ct.keyOffset, sectionEnd - ct.keyOffset, nullptr, true);
+    Section(s, ct.keyOffset, sectionEnd - ct.keyOffset, true);
     FreeDelimiterIndex(s.delimiters);
 }
 

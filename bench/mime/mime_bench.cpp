@@ -2,7 +2,8 @@
 // on a generated message of about 20 MB (a 15 MB base64 attachment, a 1 MB
 // uuencoded block in the text, quoted-printable HTML and many headers), and
 // on the same message four times as large. Header extraction looks up every
-// field of the message's header by name.
+// field of the message's header by name. Last, the naming of every attachment
+// of a message with 2,000 and with 8,000 of them.
 //
 //   pw_bench_mime [BASE64_FILE [ROUNDS]]
 //
@@ -150,6 +151,32 @@ Times MeasureOnce(const std::string& text, const std::string& base64, const std:
     return t;
 }
 
+// A message of count small attachments without names.
+std::string ManyAttachments(int count)
+{
+    std::string m = "+OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int i = 0; i < count; ++i)
+        m += "--b\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n";
+    return m + "--b--\r\n.\r\n";
+}
+
+// Parses text and names every attachment, as saving them all does; the
+// seconds the naming took.
+double NameEveryAttachment(const std::string& text)
+{
+    MimeMessage* m = ParseMessage(text.data(), text.size());
+    auto start = Clock::now();
+    char name[64];
+    size_t named = 0;
+    for (MimePart* p = NextAttachment(m, nullptr); p != nullptr; p = NextAttachment(m, p))
+        named += GetAttachmentName(p, name, sizeof name) != nullptr;
+    double seconds = Seconds(start);
+    ReleaseMessage(m);
+    if (named == 0)
+        fprintf(stderr, "nothing named\n");
+    return seconds;
+}
+
 struct Summary {
     double best, median;
 };
@@ -206,6 +233,18 @@ int main(int argc, char** argv)
     row("base64 decode alone", &Times::base64, double(base64One.size()) / 1e6, double(base64Four.size()) / 1e6);
     printf("(the header values: both messages have the same header, so this step does not depend on the\n"
            " body's size and its ratio is about 1; its MB/s are counted over the whole message)\n");
+
+    // Naming every attachment of 2,000 and of 8,000 (the part cap is 10,000):
+    // linear work gives a ratio near 4, work per attachment that grows with
+    // their number near 16.
+    std::string few = ManyAttachments(2000), many = ManyAttachments(8000);
+    double bestFew = 1e9, bestMany = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        bestFew = std::min(bestFew, NameEveryAttachment(few));
+        bestMany = std::min(bestMany, NameEveryAttachment(many));
+    }
+    printf("%-26s %10.0f /ms    %10.0f /ms    %12.2f   (4x the attachments)\n", "name every attachment",
+           2000 / (bestFew * 1e3), 8000 / (bestMany * 1e3), bestMany / bestFew);
     printf("base64_decode_seconds_1x %.4f\n", Summarize(t1, &Times::base64).best);
     return 0;
 }

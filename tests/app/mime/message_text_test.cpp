@@ -1,14 +1,17 @@
 // Display text, HTML reduction, attachment names and attachment bytes.
 #include "app/mime/html_text.h"
 #include "app/mime/message_text.h"
+#include "app/mime/mime_composer.h"
 
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +145,63 @@ TEST(Attachments, NamesAreGeneratedKeptAndAlwaysBare)
     ReleaseMessage(m);
 }
 
+TEST(Attachments, PositionalNamesFollowTheListAsItChanges)
+{
+    // Unnamed and unusably named attachments are named by their place in the
+    // list, however many there are, in whatever order they are asked for, and
+    // after the list changed.
+    const int count = 3000;
+    std::string text = "+OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int i = 0; i < count; ++i)
+        text += i % 2 == 0 ? "--b\r\nContent-Type: application/x\r\n\r\nx\r\n"
+                           : "--b\r\nContent-Type: application/x; name=\"???\"\r\n\r\nx\r\n";
+    text += "--b--\r\n";
+    MimeMessage* m = ParseMessage(text.data(), text.size());
+    ASSERT_NE(m, nullptr);
+    std::vector<MimePart*> list;
+    for (MimePart* p = NextAttachment(m, nullptr); p != nullptr; p = NextAttachment(m, p))
+        list.push_back(p);
+    ASSERT_EQ(list.size(), size_t(count));
+    char name[32];
+    char expected[32];
+    for (int i = count - 1; i >= 1; i -= 2) {
+        snprintf(expected, sizeof expected, "ath%05d.dat", i + 1);
+        EXPECT_STREQ(GetAttachmentName(list[size_t(i)], name, sizeof name), expected);
+    }
+    for (int i = 0; i < count - 2; i += 2) {
+        snprintf(expected, sizeof expected, "ath%05d.dat", i + 1);
+        EXPECT_STREQ(GetAttachmentName(list[size_t(i)], name, sizeof name), expected);
+    }
+    // A record added at the head moves the ones behind it; names already
+    // made stay as they were.
+    MimePart* added = nullptr;
+    ASSERT_EQ(AddAttachment(m, "y", 1, nullptr, &added), ST_OK);
+    EXPECT_STREQ(GetAttachmentName(added, name, sizeof name), "ath00001.dat");
+    EXPECT_STREQ(GetAttachmentName(list[count - 2], name, sizeof name), "ath03000.dat");
+    EXPECT_STREQ(GetAttachmentName(list[count - 1], name, sizeof name), "ath03001.dat");  // "???" again
+    EXPECT_STREQ(GetAttachmentName(list[0], name, sizeof name), "ath00001.dat");
+    ASSERT_EQ(RemoveAttachment(added), ST_OK);
+    EXPECT_STREQ(GetAttachmentName(list[count - 1], name, sizeof name), "ath03000.dat");
+    ReleaseMessage(m);
+}
+
+TEST(Attachments, AnEmbeddedMessagesSubjectIsTakenFromItsOwnHeader)
+{
+    // The embedded message has no Subject and no blank line: the Subject of
+    // the part after it is not its name.
+    std::string text = Crlf("+OK\nContent-Type: multipart/mixed; boundary=b\n\n"
+                            "--b\nContent-Type: message/rfc822\n\nFrom: x\n"
+                            "--b\nContent-Type: message/rfc822\n\nSubject: Second\n\nbody\n--b--\n.\n");
+    MimeMessage* m = ParseMessage(text.data(), text.size());
+    ASSERT_NE(m, nullptr);
+    MimePart* first = NextAttachment(m, nullptr);
+    ASSERT_NE(first, nullptr);
+    char name[64];
+    EXPECT_STREQ(GetAttachmentName(first, name, sizeof name), ".eml");
+    EXPECT_STREQ(GetAttachmentName(NextAttachment(m, first), name, sizeof name), "Second.eml");
+    ReleaseMessage(m);
+}
+
 TEST(SafeFileName, StripsEverythingThatLeavesTheFolder)
 {
     struct Case {
@@ -155,6 +215,11 @@ TEST(SafeFileName, StripsEverythingThatLeavesTheFolder)
         {"D:autoexec.bat", "autoexec.bat"},
         {"..", ""},
         {"a..b", "ab"},
+        // The rule holds for the name written: dots that a removed character
+        // stood between form a run too.
+        {"a.?.b", "ab"},
+        {"CON.?.txt", "CONtxt"},
+        {"x.<>..y.txt", "xy.txt"},
         {"tab\there", "tabhere"},
         {"q\"u*o?t<e>s|:.txt", "quotes.txt"},
         {"trailing. . ", "trailing"},
@@ -184,6 +249,9 @@ TEST(SafeFileName, StripsEverythingThatLeavesTheFolder)
     EXPECT_STREQ(small, "_co");
     EXPECT_EQ(SafeFileName("AUXILIARY", small, sizeof small), 3u);
     EXPECT_STREQ(small, "_AU");
+    char nine[9];
+    EXPECT_EQ(SafeFileName("CONIN$.txt", nine, sizeof nine), 7u);  // not "_CONIN$."
+    EXPECT_STREQ(nine, "_CONIN$");
 }
 
 } // namespace

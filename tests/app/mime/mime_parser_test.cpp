@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,77 @@ TEST(ParseMessage, MalformedEndsStayInsideTheText)
     }
 }
 
+// No byte of the text lies in the bodies of two records. The one exception is
+// the head part of a multipart that held no text part: it shows the whole
+// body, attachments included, as the message's text.
+void ExpectDisjointBodies(const Parsed& m, const std::string& label)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (MimePart* p : m.Attachments())
+        spans.push_back({p->bodyOffset, p->bodyOffset + p->bodyLength});
+    const char* blank = strstr(m.message->text, "\r\n\r\n");
+    for (MimePart* p : m.Parts()) {
+        bool wholeBody = p == m.message->parts && p->next == nullptr && blank != nullptr &&
+                         p->bodyOffset == uint32_t(blank + 4 - m.message->text);
+        if (!wholeBody)
+            spans.push_back({p->bodyOffset, p->bodyOffset + p->bodyLength});
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        EXPECT_LE(spans[i - 1].second, spans[i].first) << label;
+}
+
+TEST(ParseMessage, APartEndsAtTheFirstDelimiterOfAnyEnclosingBoundary)
+{
+    // Attachment "one" used to run on over "--a" to the end, holding "two".
+    const std::string unclosed =
+        "+OK\r\nContent-Type: multipart/mixed; boundary=a\r\n\r\n\r\n--a\r\n"
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n\r\n--b\r\n"
+        "Content-Type: application/x; name=one\r\n\r\nAAAA\r\n--a\r\n"
+        "Content-Type: application/x; name=two\r\n\r\nBBBB\r\n--a--\r\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::vector<std::string> parts;        // bodies, in list order
+        std::vector<std::string> attachments;  // file name and body
+    } cases[] = {
+        {"inner multipart without its next or closing delimiter",
+         unclosed,
+         {unclosed.substr(unclosed.find("\r\n\r\n") + 4)},  // no text part: the whole body
+         {"one", "AAAA", "two", "BBBB"}},
+        {"inner boundary that begins with the outer one",
+         Crlf("+OK\nContent-Type: multipart/mixed; boundary=a\n\n--a\n"
+              "Content-Type: multipart/alternative; boundary=ab\n\n--ab\nContent-Type: text/plain\n\nplain\n"
+              "--ab\nContent-Type: text/html\n\nhtml\n--ab--\n"
+              "--a\nContent-Type: image/gif; name=g.gif\n\nGIF\n--a--\n.\n"),
+         {"plain", "html"},
+         {"g.gif", "GIF"}},
+        {"a part whose header runs into the next delimiter makes nothing",
+         Crlf("+OK\nContent-Type: multipart/mixed; boundary=a\n\n--a\n"
+              "Content-Type: application/x; name=cut\n--a\nContent-Type: text/plain\n\ntext\n"
+              "--a\nContent-Type: application/x; name=next\n\nNEXT\n--a--\n.\n"),
+         {"text"},
+         {"next", "NEXT"}},
+        {"a uuencoded block holds no other begin line",
+         Crlf("+OK\n\ntext\nbegin 644 broken.bin\nnever ended\nbegin 644 whole.bin\n#0V%T\n`\nend\n.\n"),
+         {"text\r\nbegin 644 broken.bin\r\nnever ended"},
+         {"whole.bin", "#0V%T\r\n`"}},
+    };
+    for (const Case& c : cases) {
+        Parsed m(c.text);
+        std::vector<std::string> parts, attachments;
+        for (MimePart* p : m.Parts())
+            parts.push_back(m.Body(p));
+        for (MimePart* p : m.Attachments()) {
+            attachments.push_back(p->fileName != nullptr ? p->fileName : "");
+            attachments.push_back(m.Body(p));
+        }
+        EXPECT_EQ(parts, c.parts) << c.label;
+        EXPECT_EQ(attachments, c.attachments) << c.label;
+        ExpectDisjointBodies(m, c.label);
+    }
+}
+
 std::string Repeat(const std::string& piece, int count)
 {
     std::string out;
@@ -253,9 +326,11 @@ TEST(ParseMessage, HostileStructureStaysBounded)
     // Many "begin" lines and no "end": one search for the end marker.
     Parsed begins("+OK\r\n\r\n" + Repeat("begin 644 f\r\nMMMM\r\n", 200000) + ".\r\n");
     EXPECT_TRUE(begins.Attachments().empty());
-    // Many blocks that all share one far end marker.
+    // Many blocks that all share one far end marker: a block holds no other
+    // "begin" line, so only the last one is a block.
     Parsed shared("+OK\r\n\r\ntext\r\n" + Repeat("begin 644 f\r\n#0V%T\r\n", 5000) + "end\r\n.\r\n");
-    EXPECT_EQ(shared.Attachments().size(), 5000u);
+    ASSERT_EQ(shared.Attachments().size(), 1u);
+    EXPECT_EQ(shared.Body(shared.Attachments()[0]), "#0V%T");
 
     // Many parts searching boundaries across about 8 MB of padding: were each
     // search to cross it again, this would be minutes of work.
@@ -277,14 +352,14 @@ TEST(ParseMessage, HostileStructureStaysBounded)
     }
     {
         // Sibling parts that all declare one boundary, which occurs once, far
-        // behind them: each of them walks the part behind it.
+        // behind them: each ends at the next delimiter of the enclosing
+        // boundary, so only the last one reaches it, and finds its part once.
         std::string text = top + Repeat(multipart("Z"), 4000) + padding +
                            "--Z\r\nContent-Type: text/plain\r\n\r\nz\r\n--Z--\r\n--b--\r\n.\r\n";
         Parsed m(text);
         auto parts = m.Parts();
-        ASSERT_EQ(parts.size(), 4000u);
-        for (MimePart* p : parts)
-            ASSERT_EQ(m.Body(p), "z");
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(m.Body(parts[0]), "z");
     }
     {
         // Every section entered counts toward the cap, records or not: the
@@ -297,12 +372,13 @@ TEST(ParseMessage, HostileStructureStaysBounded)
         EXPECT_EQ(m.message->parseStatus, ST_OK);
     }
     {
-        // Sibling parts that all reach one header block that never ends: the
-        // block is read a few times over, then the parse stops.
+        // Sibling parts before a header block that never ends: none of them
+        // reaches past the next delimiter into that block, and the block,
+        // read once, makes nothing.
         Parsed m(top + Repeat(attachment + multipart("Z"), 5000) + "--Z\r\n" + padding);
-        size_t reached = m.Attachments().size();
-        EXPECT_GT(reached, 0u);
-        EXPECT_LT(reached, 100u);
+        auto attachments = m.Attachments();
+        ASSERT_EQ(attachments.size(), 5000u);
+        EXPECT_EQ(m.Body(attachments.back()), "x");
     }
 
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,13 @@ void Exercise(const std::string& text)
 {
     MimeMessage* m = ParseMessage(text.data(), text.size());
     ASSERT_NE(m, nullptr);
+    // No byte belongs to two attachments.
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (MimePart* p = m->attachments; p != nullptr; p = p->next)
+        spans.push_back({p->bodyOffset, p->bodyOffset + p->bodyLength});
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        ASSERT_LE(spans[i - 1].second, spans[i].first);
     for (MimePart* list : {m->parts, m->attachments}) {
         for (MimePart* p = list; p != nullptr; p = p->next) {
             ASSERT_LE(uint64_t(p->bodyOffset) + p->bodyLength, m->length);
