@@ -16,22 +16,6 @@
 
 namespace {
 
-bool IsDevice(const char* name)
-{
-    size_t stem = strcspn(name, ".");
-    while (stem > 0 && name[stem - 1] == ' ')
-        --stem;
-    std::string upper(name, stem);
-    for (char& c : upper)
-        c = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (upper == device)
-            return true;
-    }
-    return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-           upper[3] >= '0' && upper[3] <= '9';
-}
-
 void CheckSafeName(const char* name)
 {
     for (size_t capacity : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(6), size_t(9), size_t(260)}) {
@@ -45,7 +29,7 @@ void CheckSafeName(const char* name)
         }
         if (n > 0) {
             FUZZ_CHECK(out[0] != ' ' && out[n - 1] != ' ' && out[n - 1] != '.');
-            FUZZ_CHECK(!IsDevice(out));
+            FUZZ_CHECK(!IsDeviceStem(out));
             // A safe name is its own safe name.
             char* again = static_cast<char*>(malloc(capacity));
             FUZZ_CHECK(SafeFileName(out, again, capacity) == n && strcmp(again, out) == 0);

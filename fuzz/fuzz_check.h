@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #define FUZZ_CHECK(condition)                                                                        \
@@ -37,3 +38,22 @@ struct InputChoices {
         return n == 0 ? 0 : uint32_t((state >> 33) % n);
     }
 };
+
+// Whether the name's stem (before its first dot, trailing blanks left out)
+// is a Windows device name: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9,
+// LPT0-9, in any letter case.
+inline bool IsDeviceStem(const char* name)
+{
+    size_t stem = strcspn(name, ".");
+    while (stem > 0 && name[stem - 1] == ' ')
+        --stem;
+    std::string upper(name, stem);
+    for (char& c : upper)
+        c = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (upper == device)
+            return true;
+    }
+    return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+           upper[3] >= '0' && upper[3] <= '9';
+}

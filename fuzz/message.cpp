@@ -33,22 +33,6 @@ bool InList(const MimePart* list, const MimePart* record)
     return false;
 }
 
-bool IsDeviceStem(const char* name)
-{
-    size_t stem = strcspn(name, ".");
-    while (stem > 0 && name[stem - 1] == ' ')
-        --stem;
-    std::string upper(name, stem);
-    for (char& c : upper)
-        c = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (upper == device)
-            return true;
-    }
-    return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-           upper[3] >= '0' && upper[3] <= '9';
-}
-
 // A name that is safe inside any folder: no path, no character Windows
 // refuses, no "..", no device, no blank in front, no dot or blank at the end.
 void CheckBareName(const char* name, size_t capacity)
