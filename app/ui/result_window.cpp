@@ -35,10 +35,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -302,9 +304,9 @@ void SetRowImage(int row, int image)
     SendMessageA(g.list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+// Selects and focuses a row of a list that has no selection yet.
 void SelectRow(int row)
 {
-    ListView_SetItemState(g.list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(g.list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_EnsureVisible(g.list, row, FALSE);
 }
@@ -417,9 +419,21 @@ void FillList(Account* account)
     }
     SetDlgItemTextA(g.window, IDC_RESULT_SIZE, line);
 
+    // Each row goes in at the top, and the rows are then in the order of the
+    // sort column: the entries are put in that order first (ties as inserting
+    // at the top leaves them) and inserted from the last, which gives the list
+    // a sorted list without sorting it again.
     const uint32_t count = MailboxCount(account->Mailbox);
-    for (uint32_t i = 0; i < count; ++i) {
-        MessageEntry* entry = MailboxEntryAt(account->Mailbox, i);
+    std::vector<MessageEntry*> entries;
+    entries.reserve(count);
+    for (uint32_t i = count; i-- > 0;)
+        entries.push_back(MailboxEntryAt(account->Mailbox, i));
+    const uint32_t sortWord = g_sortWord;
+    std::stable_sort(entries.begin(), entries.end(), [sortWord](const MessageEntry* a, const MessageEntry* b) {
+        return CompareEntries(a, b, sortWord) < 0;
+    });
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        MessageEntry* entry = *it;
         LVITEMA item{};
         item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         item.iItem = 0;
@@ -442,7 +456,6 @@ void FillList(Account* account)
         ListView_SetItemText(g.list, row, COLUMN_DATE, date);
     }
     SetColumnHeader(static_cast<int>(g_sortWord & kSortColumnMask), true);
-    SortRows();
     const int row = remembered != nullptr ? EntryRow(remembered) : -1;
     if (ListView_GetItemCount(g.list) > 0)
         SelectRow(row >= 0 ? row : 0);
@@ -987,6 +1000,10 @@ INT_PTR OnNotify(const NMHDR* header)
         switch (header->code) {
         case LVN_COLUMNCLICK:
             OnColumnClick(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
+            return TRUE;
+        case LVN_DELETEALLITEMS:
+            // No notice for each row: a refill takes them all away.
+            SetWindowLongPtrA(g.window, DWLP_MSGRESULT, TRUE);
             return TRUE;
         case LVN_KEYDOWN:
             if (reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey == VK_DELETE)
