@@ -1,6 +1,8 @@
 // message_rows.h: what the windows that list messages share: the image
-// strip of the tree and the lists, and the dates their rows show.
+// strip of the tree and the lists, tree items, the entries rows carry, and
+// the dates rows show.
 #pragma once
+#include "app/engine/mail_records.h"
 #include "common/date_time.h"
 
 #include <windows.h>
@@ -22,3 +24,11 @@ void RowDateText(const DateTime& date, char* out, size_t capacity);
 // The long date in the user's locale, a blank and the time; false (out
 // empty) when the date is not usable.
 bool LongDateText(const DateTime& date, char* out, size_t capacity);
+
+// Inserts a tree item with its text, one picture selected or not, its data,
+// and (children) a mark that it has children. The new item, or null.
+HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, HTREEITEM after, const char* text, int image, LPARAM data,
+                         bool children);
+
+// The entry a list row carries as its data; null when there is no such row.
+MessageEntry* RowEntry(HWND list, int row);

@@ -185,20 +185,6 @@ void RootText(char* text, size_t capacity)
     snprintf(text, capacity, "%s%s%s", profile, separator, ActiveProfileName());
 }
 
-HTREEITEM InsertItem(HTREEITEM parent, HTREEITEM after, const char* text, int image, LPARAM data, bool children)
-{
-    TVINSERTSTRUCTA insert{};
-    insert.hParent = parent;
-    insert.hInsertAfter = after;
-    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-    insert.item.pszText = const_cast<char*>(text);
-    insert.item.iImage = image;
-    insert.item.iSelectedImage = image;
-    insert.item.lParam = data;
-    insert.item.cChildren = children ? 1 : 0;
-    return reinterpret_cast<HTREEITEM>(SendMessageA(g.tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
 void FillList(Account* account);
 
 // The whole tree anew: the root, then the accounts in the order of their
@@ -211,7 +197,7 @@ void RebuildTree()
     TreeView_DeleteAllItems(g.tree);
     char text[300];
     RootText(text, sizeof text);
-    HTREEITEM root = InsertItem(TVI_ROOT, TVI_LAST, text, IMAGE_MAILBOX, 0, true);
+    HTREEITEM root = InsertTreeItem(g.tree, TVI_ROOT, TVI_LAST, text, IMAGE_MAILBOX, 0, true);
     Account* newMail = nullptr;
     Account* oldMail = nullptr;
     bool rememberedThere = false;
@@ -219,7 +205,7 @@ void RebuildTree()
     for (uint32_t i = 0; i < count; ++i) {
         Account* account = AccountAt(i);
         AccountItemText(account, text, sizeof text);
-        InsertItem(root, TVI_SORT, text, AccountImage(account), reinterpret_cast<LPARAM>(account), false);
+        InsertTreeItem(g.tree, root, TVI_SORT, text, AccountImage(account), reinterpret_cast<LPARAM>(account), false);
         rememberedThere = rememberedThere || account == remembered;
         const MailboxCounterSet* counters = MailboxCounters(account->Mailbox);
         if (counters != nullptr && newMail == nullptr && (counters->NewCount != 0 || counters->UnreadCount != 0))
@@ -267,14 +253,9 @@ void RefreshAccount(Account* account)
 
 // --- the list -----------------------------------------------------------------
 
-MessageEntry* RowEntry(int row)
+MessageEntry* ListEntry(int row)
 {
-    LVITEMA item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    if (row < 0 || !ListView_GetItem(g.list, &item))
-        return nullptr;
-    return reinterpret_cast<MessageEntry*>(item.lParam);
+    return RowEntry(g.list, row);
 }
 
 int FirstSelectedRow()
@@ -284,7 +265,7 @@ int FirstSelectedRow()
 
 MessageEntry* FirstSelectedEntry()
 {
-    return RowEntry(FirstSelectedRow());
+    return ListEntry(FirstSelectedRow());
 }
 
 int EntryRow(const MessageEntry* entry)
@@ -481,7 +462,7 @@ void MarkSelected(bool fromCommand)
 {
     int selected = 0;
     for (int row = FirstSelectedRow(); row >= 0; row = ListView_GetNextItem(g.list, row, LVNI_SELECTED)) {
-        MessageEntry* entry = RowEntry(row);
+        MessageEntry* entry = ListEntry(row);
         if (entry == nullptr)
             continue;
         entry->State = entry->State == MSG_DELETE ? MSG_READ : MSG_DELETE;

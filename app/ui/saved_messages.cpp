@@ -45,21 +45,6 @@ void FolderItemText(uint32_t folder, char* text, size_t capacity)
     snprintf(text, capacity, format, SavedFolderName(folder), static_cast<int>(SavedFolderMessageCount(folder)));
 }
 
-HTREEITEM InsertItem(HWND tree, HTREEITEM parent, HTREEITEM after, const char* text, int image, LPARAM data,
-                     bool children)
-{
-    TVINSERTSTRUCTA insert{};
-    insert.hParent = parent;
-    insert.hInsertAfter = after;
-    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-    insert.item.pszText = const_cast<char*>(text);
-    insert.item.iImage = image;
-    insert.item.iSelectedImage = image;
-    insert.item.lParam = data;
-    insert.item.cChildren = children ? 1 : 0;
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
 // The folder name an item carries (null for the root).
 const char* ItemFolderName(HWND tree, HTREEITEM item)
 {
@@ -82,10 +67,10 @@ void BuildTree(HWND dialog, const char* root)
         CopyText(text, sizeof text, SavedRootPath());
     else
         LoadResourceText(IDS_SAVED_ROOT_FAILED, text, sizeof text);
-    HTREEITEM top = InsertItem(tree, TVI_ROOT, TVI_LAST, text, IMAGE_MAILBOX, 0, true);
+    HTREEITEM top = InsertTreeItem(tree, TVI_ROOT, TVI_LAST, text, IMAGE_MAILBOX, 0, true);
     for (uint32_t i = 0; i < SavedFolderCount(); ++i) {
         FolderItemText(i, text, sizeof text);
-        InsertItem(tree, top, TVI_SORT, text, IMAGE_NOTHING,
+        InsertTreeItem(tree, top, TVI_SORT, text, IMAGE_NOTHING,
                    reinterpret_cast<LPARAM>(DuplicateText(SavedFolderName(i))), false);
     }
     TreeView_Expand(tree, top, TVE_EXPAND);
@@ -193,16 +178,6 @@ INT_PTR CALLBACK DirectoriesProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 struct MessagesDialog {
     uint32_t folder;
 };
-
-MessageEntry* RowEntry(HWND list, int row)
-{
-    LVITEMA item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    if (!ListView_GetItem(list, &item))
-        return nullptr;
-    return reinterpret_cast<MessageEntry*>(item.lParam);
-}
 
 void AddColumn(HWND list, int index, unsigned textId, int width, int format)
 {
