@@ -934,7 +934,8 @@ void TreeMenu()
         return;
     g.treeMenuOpen = true;
     TVHITTESTINFO hit{};
-    GetCursorPos(&hit.pt);
+    const DWORD at = GetMessagePos();
+    hit.pt = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
     ScreenToClient(g.tree, &hit.pt);
     HTREEITEM item = TreeView_HitTest(g.tree, &hit);
     if (item != nullptr && ItemAccount(item) != nullptr)
@@ -965,10 +966,17 @@ INT_PTR OnNotify(const NMHDR* header)
                 FillList(ItemAccount(change->itemNew.hItem));
             return FALSE;
         }
-        case NM_DBLCLK:
-            PostMessageA(g.window, WM_COMMAND, IDC_RESULT_CHECK, kFromTree);
+        case NM_DBLCLK: {
+            // On an item: that item is checked (the root: the Profiles dialog).
+            TVHITTESTINFO hit{};
+            const DWORD at = GetMessagePos();
+            hit.pt = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+            ScreenToClient(g.tree, &hit.pt);
+            if (TreeView_HitTest(g.tree, &hit) != nullptr && (hit.flags & TVHT_ONITEM) != 0)
+                PostMessageA(g.window, WM_COMMAND, IDC_RESULT_CHECK, kFromTree);
             SetWindowLongPtrA(g.window, DWLP_MSGRESULT, TRUE);  // no expanding or collapsing
             return TRUE;
+        }
         case NM_RCLICK:
             TreeMenu();
             SetWindowLongPtrA(g.window, DWLP_MSGRESULT, TRUE);
