@@ -10,15 +10,21 @@ add_subdirectory(${PW_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_
 
 # Where the shared test servers (POP3, SOCKS) keep their state while they run.
 set(PW_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixture)
+# The private CUPS server with its PDF printer (scripts/printserver). Every
+# test sees it through CUPS_SERVER: each Wine program brings the prefix's
+# printer list in line with the CUPS server it sees, so a program that saw
+# another server would delete the test printer under the printing test.
+set(PW_PRINT_FIXTURE_DIR ${CMAKE_BINARY_DIR}/print-fixture)
 
-# pw_add_test(name SOURCES ... LIBS ... [SERVERS] [STORE] [DISPLAY] [TIMEOUT s])
+# pw_add_test(name SOURCES ... LIBS ... [SERVERS] [PRINTER] [STORE] [DISPLAY] [TIMEOUT s])
 #   SERVERS  the test needs the shared POP3 server and SOCKS proxy
+#   PRINTER  the test needs the private CUPS server and its PDF printer
 #   STORE    the test works in the program's settings key of the Wine prefix's
 #            registry (or starts the program, which does): no two such tests
 #            run at the same time
 #   DISPLAY  the test opens windows, so it runs with an X display
 function(pw_add_test name)
-  cmake_parse_arguments(T "SERVERS;STORE;DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERVERS;PRINTER;STORE;DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -28,9 +34,16 @@ function(pw_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "PW_FIXTURE_DIR=${PW_FIXTURE_DIR}")
+    ENVIRONMENT "PW_FIXTURE_DIR=${PW_FIXTURE_DIR};PW_PRINT_FIXTURE_DIR=${PW_PRINT_FIXTURE_DIR};CUPS_SERVER=${PW_PRINT_FIXTURE_DIR}/cups.sock")
+  set(fixtures "")
   if(T_SERVERS)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED mailservers)
+    list(APPEND fixtures mailservers)
+  endif()
+  if(T_PRINTER)
+    list(APPEND fixtures printserver)
+  endif()
+  if(fixtures)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   endif()
   if(T_STORE)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK pigeonwatch_store)

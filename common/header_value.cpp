@@ -3,8 +3,13 @@
 // The value is worked through pass by pass: each pass copies the plain text
 // before the next encoded word and the word's decoded text, and trims what it
 // wrote, which is how the blanks between adjacent encoded words disappear.
+//
+// UTF-8 words are converted to the display code page as UTF-8 bodies are.
+// Some mailers split one character's bytes over two adjacent words; the bytes
+// of an incomplete character at the end of a word wait for the next word.
 #include "common/header_value.h"
 
+#include "common/code_page.h"
 #include "common/header_field.h"
 #include "common/mime_charset.h"
 #include "common/mime_codecs.h"
@@ -79,10 +84,85 @@ EncodedWord FindEncodedWord(const char* value, size_t p, size_t e)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The bytes of a UTF-8 character that a word began but did not finish.
+struct Utf8Carry {
+    char bytes[4];
+    size_t count;
+};
+
+// The number of bytes at the end of text[0, n) that begin a UTF-8 character
+// without finishing it (0 when the text ends on a whole character).
+size_t IncompleteUtf8Tail(const char* text, size_t n)
+{
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        unsigned char c = (unsigned char)text[n - back];
+        if ((c & 0xC0) == 0x80)
+            continue;  // a continuation byte: the lead byte is further back
+        size_t needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return needed > back ? back : 0;
+    }
+    return 0;
+}
+
+void AppendBytes(char* dst, size_t capacity, size_t* out, const char* bytes, size_t n)
+{
+    size_t room = capacity - 1 - *out;
+    if (n > room)
+        n = room;
+    memcpy(dst + *out, bytes, n);
+    *out += n;
+    dst[*out] = '\0';
+}
+
+// Appends the carried bytes and n bytes of UTF-8 segment, converted to the
+// display code page. With holdTail, an unfinished character at the end is
+// carried to the next word instead.
+void AppendUtf8(char* dst, size_t capacity, size_t* out, const char* segment, size_t n, Utf8Carry* carry,
+                bool holdTail)
+{
+    size_t total = carry->count + n;
+    if (total == 0)
+        return;
+    char* buffer = static_cast<char*>(malloc(total + 1));
+    if (buffer == nullptr) {
+        // Shown unconverted rather than lost.
+        AppendBytes(dst, capacity, out, carry->bytes, carry->count);
+        AppendBytes(dst, capacity, out, segment, n);
+        carry->count = 0;
+        return;
+    }
+    memcpy(buffer, carry->bytes, carry->count);
+    memcpy(buffer + carry->count, segment, n);
+    carry->count = 0;
+    size_t whole = total;
+    if (holdTail) {
+        size_t tail = IncompleteUtf8Tail(buffer, total);
+        memcpy(carry->bytes, buffer + total - tail, tail);
+        carry->count = tail;
+        whole -= tail;
+    }
+    size_t converted = whole > 0 ? SystemCodePage()->fromUtf8(buffer, whole) : 0;
+    AppendBytes(dst, capacity, out, buffer, converted);
+    free(buffer);
+}
+
+// Bytes still carried when no UTF-8 word follows are converted on their own
+// (the platform's replacement character).
+void FlushUtf8(char* dst, size_t capacity, size_t* out, Utf8Carry* carry)
+{
+    if (carry->count > 0)
+        AppendUtf8(dst, capacity, out, "", 0, carry, false);
+}
+
 // Appends n bytes of segment to dst at *out (room permitting), converted by charset.
 void AppendConverted(char* dst, size_t capacity, size_t* out, const char* segment, size_t n,
-                     CharsetCode charset)
+                     CharsetCode charset, Utf8Carry* carry, bool holdTail = false)
 {
+    if (charset == CharsetUtf8) {
+        AppendUtf8(dst, capacity, out, segment, n, carry, holdTail);
+        return;
+    }
+    FlushUtf8(dst, capacity, out, carry);
     size_t room = capacity - 1 - *out;
     if (n > room)
         n = room;
@@ -150,9 +230,19 @@ size_t DecodeWord(const char* text, size_t n, WordEncoding encoding, unsigned ch
     return visible;
 }
 
+bool OnlyBlanksAndBreaks(const char* text, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (!IsBlank(text[i]) && text[i] != '\r' && text[i] != '\n')
+            return false;
+    }
+    return true;
+}
+
 void DecodeValue(const char* text, const char* value, size_t e, char* dst, size_t capacity)
 {
     CharsetCode messageCharset = MessageCharset(text, nullptr, 0);
+    Utf8Carry carry = {};
     size_t out = 0;
     size_t p = 0;
     // Leading blanks would only be trimmed away at the end; skipping them
@@ -163,30 +253,34 @@ void DecodeValue(const char* text, const char* value, size_t e, char* dst, size_
     while (out < capacity - 1) {
         EncodedWord word = FindEncodedWord(value, p, e);
         if (!word.found || word.encoding == WordEncoding::None) {
-            AppendConverted(dst, capacity, &out, value + p, e - p, messageCharset);
+            AppendConverted(dst, capacity, &out, value + p, e - p, messageCharset, &carry);
             break;
         }
         CharsetCode wordCharset =
             CharsetFromName(value + word.charsetStart, word.charsetEnd - word.charsetStart);
         size_t before = word.start - p;
+        // A character split over two words joins up only when nothing but
+        // folding stands between them.
+        if (wordCharset != CharsetUtf8 || !OnlyBlanksAndBreaks(value + p, before))
+            FlushUtf8(dst, capacity, &out, &carry);
         size_t room = capacity - 1 - out;
         if (before > room) {
-            AppendConverted(dst, capacity, &out, value + p, e - p, wordCharset);
+            AppendConverted(dst, capacity, &out, value + p, e - p, wordCharset, &carry);
             break;
         }
         unsigned char* decoded = nullptr;
         size_t decodedLength =
             DecodeWord(value + word.textStart, word.textEnd - word.textStart, word.encoding, &decoded);
         if (decodedLength == 0) {
-            AppendConverted(dst, capacity, &out, value + p, e - p, wordCharset);
+            AppendConverted(dst, capacity, &out, value + p, e - p, wordCharset, &carry);
             break;
         }
         size_t passStart = out;
         memcpy(dst + out, value + p, before);
         out += before;
         dst[out] = '\0';
-        AppendConverted(dst, capacity, &out, reinterpret_cast<char*>(decoded), decodedLength,
-                        wordCharset);
+        AppendConverted(dst, capacity, &out, reinterpret_cast<char*>(decoded), decodedLength, wordCharset,
+                        &carry, word.closed);
         free(decoded);
         if (!word.closed)
             break;
@@ -200,6 +294,7 @@ void DecodeValue(const char* text, const char* value, size_t e, char* dst, size_
         if (capacity - 1 - out <= written + 1)
             break;
     }
+    FlushUtf8(dst, capacity, &out, &carry);
 }
 
 // Trims dst, then turns every CR LF into one blank and drops the blanks after it.

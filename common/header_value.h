@@ -1,8 +1,9 @@
 // header_value.h: header field values decoded for display.
 //
 // Encoded words (RFC 2047, "=?charset?B?...?=" and "=?charset?Q?...?=") are
-// decoded and KOI8-R and ISO-8859-2 text is converted to the Windows code
-// pages; text outside encoded words is converted by the message's own charset.
+// decoded; KOI8-R and ISO-8859-2 text is converted to the Windows code pages
+// and UTF-8 text to the display code page (common/code_page.h), as bodies are.
+// Text outside encoded words is converted by the message's own charset.
 // White space between two encoded words vanishes, and so does white space
 // between an encoded word and plain text when a further encoded word follows.
 // Folding line breaks become single spaces.

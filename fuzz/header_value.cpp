@@ -7,6 +7,7 @@
 // (white space runs aside); and text encoded here as base64 and Q words
 // (one or two, in UTF-8 or KOI8-R) decodes back to itself.
 #include "common/header_field.h"
+#include "common/code_page.h"
 #include "common/header_value.h"
 #include "common/mime_charset.h"
 #include "common/mime_codecs.h"
@@ -68,13 +69,41 @@ void CheckField(const char* text, const char* key)
     // decoded value is the unfolded field.
     std::string raw(text + field.valueOffset, field.valueLength);
     CharsetCode charset = MessageCharset(text, nullptr, 0);
-    if (raw.find("=?") == std::string::npos && charset != CharsetKoi8r && charset != CharsetIso88592) {
+    if (raw.find("=?") == std::string::npos && charset != CharsetKoi8r && charset != CharsetIso88592 &&
+        charset != CharsetUtf8) {
         char* unfolded = GetUnfoldedHeader(text, key);
         FUZZ_CHECK(unfolded != nullptr);
         FUZZ_CHECK(SquashBlanks(whole) == SquashBlanks(unfolded));
         free(unfolded);
     }
     free(whole);
+}
+
+// Well-formed UTF-8 (RFC 3629): no stray continuation bytes, no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = (unsigned char)text[i];
+        size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+        if (more == 9)
+            return false;
+        unsigned code = more == 0 ? c : c & (0x3F >> more);
+        for (size_t k = 1; k <= more; ++k) {
+            if (i + k >= text.size())
+                return false;
+            unsigned char next = (unsigned char)text[i + k];
+            if ((next >> 6) != 2)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static const unsigned kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
 }
 
 std::string QEncode(const std::string& bytes)
@@ -107,7 +136,8 @@ std::string BEncode(const std::string& bytes)
 }
 
 // Text made of the input's bytes without controls and blanks, as one or two
-// encoded words, decodes back to itself (KOI8-R through its table).
+// encoded words, decodes back to itself, converted as display text is (KOI8-R
+// through its table, UTF-8 through the code page, the pieces joined first).
 void CheckEncodedWords(const uint8_t* data, size_t size, InputChoices& choice)
 {
     std::string payload;
@@ -133,13 +163,17 @@ void CheckEncodedWords(const uint8_t* data, size_t size, InputChoices& choice)
     }
     std::string text = "+OK\r\nSubject: " + value + "\r\nFrom: x\r\n\r\nbody";
     std::string expected = payload;
+    // Ill-formed UTF-8 has no one right text: only its handling is checked.
+    const bool checkText = koi || IsUtf8(payload);
     if (koi) {
         for (char& c : expected)
             c = char(Koi8rToWindows1251Byte((unsigned char)c));
+    } else {
+        expected.resize(SystemCodePage()->fromUtf8(&expected[0], expected.size()));
     }
     char* decoded = nullptr;
     FUZZ_CHECK(GetHeaderValueAlloc(text.c_str(), "\nSubject:", &decoded, nullptr) == ST_OK);
-    if (strcmp(decoded, expected.c_str()) != 0) {
+    if (checkText && strcmp(decoded, expected.c_str()) != 0) {
         fprintf(stderr, "header: %s\ndecoded: %s\n", text.c_str(), decoded);
         FUZZ_CHECK(!"encoded words decode back to their text");
     }

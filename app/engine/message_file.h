@@ -46,6 +46,16 @@ struct MessageFileHooks {
 };
 void SetMessageFileHooks(const MessageFileHooks* hooks);
 
+// The full path of the account's saved message file name (Windows build
+// only): the download root, a backslash unless the root ends in one, the
+// account's name and a backslash (nothing of both for an account without a
+// name), then name. False without a download root or when the path does not
+// fit into capacity bytes. *folderLength, when given, is the length of the
+// account folder's path (the root's without a name), before its separator.
+// Whoever looks for a saved copy finds it under the name it was saved under.
+bool MessageFilePath(const Account* account, const char* name, char* path, size_t capacity,
+                     size_t* folderLength = nullptr);
+
 // Saves a retrieved reply (Windows build only). Returns 0 saved; 1 no
 // download root (nothing done); ST_SERVER_ERROR the root exists but access is
 // denied; ST_FILE_ERROR a folder or the file could not be created or the

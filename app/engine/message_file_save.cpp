@@ -75,6 +75,31 @@ void SetMessageFileHooks(const MessageFileHooks* hooks)
     if (hooks->writeBytes) g_hooks.writeBytes = hooks->writeBytes;
 }
 
+bool MessageFilePath(const Account* account, const char* name, char* path, size_t capacity, size_t* folderLength)
+{
+    const char* root = g_hooks.downloadRoot();
+    if (root == nullptr || root[0] == '\0' || path == nullptr || capacity == 0)
+        return false;
+    const size_t rootLength = strlen(root);
+    const char* separator = root[rootLength - 1] == '\\' ? "" : "\\";
+    const char* accountName = account != nullptr ? g_hooks.accountName(account) : nullptr;
+    int folder = 0;
+    if (accountName != nullptr && accountName[0] != '\0') {
+        folder = snprintf(path, capacity, "%s%s%s", root, separator, accountName);
+        separator = "\\";
+    } else {
+        folder = snprintf(path, capacity, "%s", root);
+    }
+    if (folder < 0 || size_t(folder) >= capacity)
+        return false;
+    const int n = snprintf(path + folder, capacity - size_t(folder), "%s%s", separator, name != nullptr ? name : "");
+    if (n < 0 || size_t(n) >= capacity - size_t(folder))
+        return false;
+    if (folderLength != nullptr)
+        *folderLength = size_t(folder);
+    return true;
+}
+
 StatusCode SaveMessageFile(Account* account, const char* id, bool partial, bool quiet, const char* replyText)
 {
     const char* root = g_hooks.downloadRoot();
@@ -84,28 +109,26 @@ StatusCode SaveMessageFile(Account* account, const char* id, bool partial, bool 
     if (result != ST_OK)
         return result;
 
-    char path[MAX_PATH * 2];
-    size_t rootLength = strlen(root);
-    const char* separator = root[rootLength - 1] == '\\' ? "" : "\\";
-    const char* accountName = account != nullptr ? g_hooks.accountName(account) : nullptr;
-    if (accountName != nullptr && accountName[0] != '\0') {
-        snprintf(path, sizeof path, "%s%s%s", root, separator, accountName);
-        result = EnsureFolder(path, quiet, false);
-        if (result != ST_OK)
-            return result;
-        separator = "\\";
-    } else {
-        snprintf(path, sizeof path, "%s", root);
-    }
-
     DateTime date;
     ExtractMessageDate(replyText, &date);
     char subject[32];
     MessageFileSubject(replyText, subject, sizeof subject);
     char name[kMessageFileNameSize];
     MessageFileName(&date, subject, id, partial, name, sizeof name);
-    size_t used = strlen(path);
-    snprintf(path + used, sizeof path - used, "%s%s", separator, name);
+    char path[MAX_PATH * 2];
+    size_t folderLength = 0;
+    if (!MessageFilePath(account, name, path, sizeof path, &folderLength)) {
+        ShowFailure(quiet, IDS_MSGFILE_CREATE_FAILED, root, ERROR_FILENAME_EXCED_RANGE);
+        return ST_FILE_ERROR;
+    }
+    if (folderLength > strlen(root)) {
+        const char separator = path[folderLength];
+        path[folderLength] = '\0';
+        result = EnsureFolder(path, quiet, false);
+        path[folderLength] = separator;
+        if (result != ST_OK)
+            return result;
+    }
 
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,6 +1,6 @@
 // html_text.h: HTML reduced to plain text for a plain edit control.
 #pragma once
-#include "app/mime/code_page.h"
+#include "common/code_page.h"
 
 #include <cstddef>
 

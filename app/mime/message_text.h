@@ -1,7 +1,7 @@
 // message_text.h: what a parsed message gives the user to read and keep: its
 // display text, decoded header values, attachment names and attachment bytes.
 #pragma once
-#include "app/mime/code_page.h"
+#include "common/code_page.h"
 #include "app/mime/mime_message.h"
 #include "common/status_code.h"
 

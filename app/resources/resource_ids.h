@@ -34,7 +34,8 @@
 //   from their module's block: engine 11100-11199, settings 11200-11299,
 //   message format 11300-11399, shell 11400-11599, windows and dialogs
 //   11600-11799; the socket error texts are 12000-13004 (see below). A new
-//   module takes the next free block of 100 (from 11800) and notes it here.
+//   module takes the next free block of 100 (from 11800) and notes it here:
+//   the result window, saved messages, printing and the preview 11800-11899.
 // The test pw_resource_ids (scripts/resource-ids-check) holds this file to
 // the rules a program can see in it (no include, plain numbers, each name
 // once, each number once in its kind or block, controls and commands inside
@@ -266,3 +267,134 @@
 #define IDS_NO_ACTIVE_PROFILE 11610
 #define IDS_FILE_WRITE_FAILED 11611
 #define IDS_PROFILE_FILE_FAILED 11612
+
+// == Result window, saved messages and printing (app/ui), preview (app/send) ==
+
+// Bitmaps: the 16 x 15 image strip of the tree and the lists.
+#define IDB_RESULT_IMAGES 11803
+
+// Dialogs.
+#define IDD_RESULT 105
+#define IDD_PRINT_ABORT 117
+#define IDD_SAVED_DIRECTORIES 118
+#define IDD_SAVED_MESSAGES 119
+#define IDD_PREVIEW 11800
+
+// Menus: the result window's list menu and menu bar (whose "Mail&Box" popup
+// is the tree's menu), the preview's menu bar and its attachment list's menu.
+#define IDR_RESULT_LIST_MENU 142
+#define IDR_RESULT_MENU 143
+#define IDR_PREVIEW_MENU 11801
+#define IDR_ATTACHMENT_MENU 11802
+
+// -- IDD_RESULT: "Mail Box". The menus send the buttons' ids for "&Check
+// Mailbox" and "Start &Mail Client".
+#define IDC_RESULT_TREE 1050
+#define IDC_RESULT_LIST 1030
+#define IDC_RESULT_CHECK_LINE 1712
+#define IDC_RESULT_STATUS 1791
+#define IDC_RESULT_SIZE 1792
+#define IDC_RESULT_MAIL_CLIENT 1501
+#define IDC_RESULT_CHECK 1502
+#define IDC_RESULT_CLOSE 1549
+
+// -- IDR_RESULT_MENU: with IDR_RESULT_LIST_MENU, the result window's commands
+// besides the tray menu's (IDM_SETTINGS, IDM_PROFILES, IDM_CHECK_ALL,
+// IDM_CHECK_INCLUDED, IDM_ABOUT, IDM_HELP) and the accelerator table's
+// (IDM_OPEN, IDM_SELECT_ALL, IDM_REPLY, IDM_FORWARD, IDM_ADD_FILTER).
+#define IDM_RESULT_DELETE 40016
+#define IDM_RESULT_HELP 40019
+#define IDM_RESULT_COMPOSE 40029
+#define IDM_RESULT_PROGRESS 40033
+#define IDM_RESULT_OPEN_FIRST 40036
+#define IDM_RESULT_CLEAR_LOG 40038
+#define IDM_RESULT_SAVED 40043
+#define IDM_RESULT_RETURN_ERROR 40045
+#define IDM_RESULT_CLOSE 40050
+
+// -- IDD_PRINT_ABORT: "Printing in progress..."; "&Abort Print Job" is
+// IDCANCEL.
+#define IDC_PRINT_ABORT_TEXT 11804
+
+// -- IDD_SAVED_DIRECTORIES: "Saved Directories"; "Close" is IDOK.
+#define IDC_SAVED_ROOT 1779
+#define IDC_SAVED_BROWSE 1542
+#define IDC_SAVED_TREE 1050
+#define IDC_SAVED_OPEN 1543
+#define IDC_SAVED_DELETE 1544
+#define IDC_SAVED_DELETE_ALL 1545
+
+// -- IDD_SAVED_MESSAGES: "Saved Messages: "; "&Close" is IDOK.
+#define IDC_SAVED_LIST 1030
+#define IDC_SAVED_MESSAGE_DELETE 1544
+#define IDC_SAVED_MESSAGE_DELETE_ALL 1545
+
+// -- IDD_PREVIEW: "Message preview: ".
+#define IDC_PREVIEW_LINE 1777
+#define IDC_PREVIEW_FROM 1343
+#define IDC_PREVIEW_DATE 1341
+#define IDC_PREVIEW_TO 1339
+#define IDC_PREVIEW_CC 1340
+#define IDC_PREVIEW_SUBJECT 1342
+#define IDC_PREVIEW_ATTACHMENT_LABEL 1708
+#define IDC_PREVIEW_ATTACHMENTS 1034
+#define IDC_PREVIEW_BODY 1304
+#define IDC_PREVIEW_FROM_LABEL 11805
+#define IDC_PREVIEW_DATE_LABEL 11806
+#define IDC_PREVIEW_TO_LABEL 11807
+#define IDC_PREVIEW_CC_LABEL 11808
+#define IDC_PREVIEW_SUBJECT_LABEL 11809
+
+// -- IDR_PREVIEW_MENU: the preview's own commands besides the accelerator
+// table's (IDM_SAVE_AS, IDM_COPY, IDM_SELECT_ALL, IDM_REPLY, IDM_FORWARD) and
+// the tray menu's (IDM_HELP, IDM_ABOUT).
+#define IDM_PREVIEW_SOURCE 11810
+#define IDM_PREVIEW_HTML 11811
+#define IDM_PREVIEW_BROWSER 11812
+#define IDM_PREVIEW_PRINT 11813
+#define IDM_PREVIEW_CLOSE 11814
+#define IDM_PREVIEW_HELP 11815
+
+// -- IDR_ATTACHMENT_MENU: the attachment list's menu.
+#define IDM_ATTACHMENT_SAVE 11816
+
+// Texts.
+#define IDS_RESULT_OPEN_FIRST 10519
+#define IDS_COLUMN_FROM 10700
+#define IDS_COLUMN_TO 10701
+#define IDS_COLUMN_SUBJECT 10702
+#define IDS_COLUMN_SIZE 10703
+#define IDS_COLUMN_DATE 10704
+#define IDS_RESULT_CAPTION 11820
+#define IDS_RESULT_CAPTION_FORMAT 11821
+#define IDS_RESULT_CAPTION_COLON 11822
+#define IDS_RESULT_NO_NAME 11823
+#define IDS_RESULT_ITEM_COUNT 11824
+#define IDS_RESULT_ROOT 11825
+#define IDS_RESULT_PROFILE 11826
+#define IDS_RESULT_PROFILE_SEPARATOR 11827
+#define IDS_RESULT_CHECKED_AT 11828
+#define IDS_RESULT_NOT_AVAILABLE 11829
+#define IDS_RESULT_PERIOD 11830
+#define IDS_RESULT_TIME_PERIOD 11831
+#define IDS_RESULT_NEXT_CHECK 11832
+#define IDS_RESULT_PENDING 11833
+#define IDS_RESULT_TIME 11834
+#define IDS_RESULT_SIZE 11835
+#define IDS_INVALID_DATE 11836
+#define IDS_CONFIRM_DELETIONS 11837
+#define IDS_CANT_GET_ACCOUNT 11838
+#define IDS_MAILBOX_BUSY 11839
+#define IDS_DOWNLOAD_FAILED 11840
+#define IDS_CONFIRM_RETURN_ERROR 11841
+#define IDS_RETURN_NOT_SET_UP 11842
+#define IDS_RETURN_NO_SENDER 11843
+#define IDS_RETURN_NOT_SENT 11844
+#define IDS_SAVED_ROOT_FAILED 11845
+#define IDS_SAVED_ROOT_TITLE 11846
+#define IDS_CONFIRM_CANNOT_UNDO 11847
+#define IDS_PRINT_DIALOG_FAILED 11848
+#define IDS_PREVIEW_CAPTION 11850
+#define IDS_PREVIEW_NO_DATE 11851
+#define IDS_PREVIEW_SHOW_FAILED 11852
+#define IDS_PREVIEW_BROWSER_FILE 11853

@@ -10,6 +10,7 @@
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
+#include "app/send/preview_window.h"
 #include "app/shell/check_reports.h"
 #include "app/shell/command_line.h"
 #include "app/shell/tray.h"
@@ -17,6 +18,7 @@
 #include "app/ui/progress_window.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/program_help.h"
+#include "app/ui/result_window.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/window_seams.h"
 #include "common/event_trace.h"
@@ -304,6 +306,15 @@ bool Initialise(HINSTANCE instance, const char* profile)
     return true;
 }
 
+// A window that shows the new mail stops the tray's flashing when it is
+// activated.
+void ConnectFlashing()
+{
+    WindowSeams seams = Seams();
+    seams.stopFlashing = StopFlash;
+    SetWindowSeams(&seams);
+}
+
 }  // namespace
 
 void ConnectShellHooks()
@@ -312,6 +323,9 @@ void ConnectShellHooks()
     InstallSessionSeams();
     ConnectMessageFiles();
     ConnectCheckReports();
+    ConnectFlashing();
+    ConnectResultWindow();
+    ConnectPreviewWindow();
 }
 
 HINSTANCE AppInstance()

@@ -191,18 +191,33 @@ TempFolder::TempFolder()
     path_ = path;
 }
 
-TempFolder::~TempFolder()
+namespace {
+
+// Removes folder (ending in a backslash) with its files and folders.
+void RemoveTree(const std::string& folder)
 {
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path_ + "*").c_str(), &data);
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                DeleteFileA((path_ + data.cFileName).c_str());
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                RemoveTree(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }
-    RemoveDirectoryA(path_.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+TempFolder::~TempFolder()
+{
+    RemoveTree(path_);
 }
 
 bool FileExists(const std::string& path)

@@ -59,8 +59,8 @@ private:
     static int Hook(void* owner, unsigned style, const char* title, const char* text);
 };
 
-// A new empty folder under the temporary folder, removed with its files by
-// the destructor.
+// A new empty folder under the temporary folder, removed with everything in
+// it by the destructor.
 class TempFolder {
 public:
     TempFolder();

@@ -1,6 +1,8 @@
 // Header values as shown: RFC 2047 words, charsets and folding.
 #include "common/header_value.h"
 
+#include "common/code_page.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,8 +54,44 @@ TEST(GetHeaderValue, CyrillicSubjects)
     EXPECT_EQ(Value("Subject: =?windows-1251?Q?=EF=F0=E8?="), "\xef\xf0\xe8");
     // Raw 8-bit text takes the message's charset.
     EXPECT_EQ(Value("Content-Type: text/plain; charset=koi8-r\r\nSubject: \xd0\xd2"), "\xef\xf0");
-    // A UTF-8 word is decoded, not converted.
-    EXPECT_EQ(Value("Subject: =?utf-8?B?0L8=?="), "\xd0\xbf");
+}
+
+// UTF-8 text as the display code page shows it, converted as bodies are
+// (common/code_page.h): natively ISO-8859-1, under Wine the ANSI code page.
+std::string Shown(std::string utf8)
+{
+    utf8.resize(SystemCodePage()->fromUtf8(&utf8[0], utf8.size()));
+    return utf8;
+}
+
+TEST(GetHeaderValue, Utf8TextInTheDisplayCodePage)
+{
+    struct Case {
+        const char* headers;
+        std::string value;
+    } cases[] = {
+        {"Subject: =?utf-8?B?w6k=?=", Shown("\xc3\xa9")},
+        {"Subject: Re: =?UTF-8?Q?caf=C3=A9_cr=C3=A8me?=", "Re: " + Shown("caf\xc3\xa9 cr\xc3\xa8me")},
+        {"Subject: =?utf-8?B?0L8=?=", Shown("\xd0\xbf")},
+        // One character's bytes split over two words, with folding between.
+        {"Subject: =?utf-8?Q?caf=C3?=\r\n =?utf-8?Q?=A9!?=", Shown("caf\xc3\xa9!")},
+        // Split, but plain text between: neither half is a character.
+        {"Subject: =?utf-8?Q?a=C3?= x =?utf-8?Q?=A9?=", "a" + Shown("\xc3") + "x " + Shown("\xa9")},
+        {"Subject: =?utf-8?Q?=C3?=", Shown("\xc3")},
+        // A UTF-8 word next to a KOI8-R one.
+        {"Subject: =?utf-8?Q?=C3=A9?= =?koi8-r?B?0NI=?=", Shown("\xc3\xa9") + "\xef\xf0"},
+        // Raw text of a UTF-8 message.
+        {"Content-Type: text/plain; charset=utf-8\r\nSubject: caf\xc3\xa9", Shown("caf\xc3\xa9")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Value(c.headers), c.value) << c.headers;
+    // The replacement for a lone byte is one character, not the byte itself.
+    EXPECT_EQ(Shown("\xc3").size(), 1u);
+    EXPECT_NE(Shown("\xc3"), "\xc3");
+    // The buffer holds characters, not UTF-8 bytes: four two-byte characters
+    // fit into five bytes.
+    EXPECT_EQ(Value("Subject: =?utf-8?Q?=C3=A9=C3=A9=C3=A9=C3=A9?=", "\nSubject:", 5),
+              Shown("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"));
 }
 
 TEST(GetHeaderValue, CutsToTheBufferAndAllocates)

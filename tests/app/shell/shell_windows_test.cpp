@@ -13,6 +13,7 @@
 #include "app/ui/progress_window.h"
 #include "app/shell/tray.h"
 #include "app/ui/profiles_dialog.h"
+#include "app/ui/window_seams.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "support/mail_fixture.h"
@@ -88,6 +89,7 @@ protected:
         SetSessionSeams(nullptr);
         SetMessageFileHooks(nullptr);
         SetProfilesDialogHooks(nullptr);
+        SetWindowSeams(nullptr);
         CloseNotification();
         CloseProgress();
         DeactivateProfile();

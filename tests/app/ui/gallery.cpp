@@ -19,13 +19,21 @@
 #include <string>
 
 #include "app/resources/resource_ids.h"
+#include "app/send/preview_window.h"
+#include "app/settings/account_list.h"
+#include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
 #include "app/ui/about_box.h"
 #include "app/ui/progress_window.h"
 #include "app/shell/tray.h"
 #include "app/ui/profiles_dialog.h"
+#include "app/ui/result_window.h"
+#include "app/ui/saved_folders.h"
+#include "app/ui/saved_messages.h"
 #include "app/ui/schedule_editor.h"
 #include "app/ui/small_dialogs.h"
+#include "app/ui/window_seams.h"
+#include "common/fixed_text.h"
 
 namespace {
 
@@ -124,6 +132,158 @@ void OpenProfiles()
     DeactivateProfile();  // the settings go back to the file, the registry is left clean
 }
 
+// A profile of its own in the temporary folder, active while a window shows
+// its accounts; the file goes when the window has closed.
+struct SampleProfile {
+    std::string path;
+    SampleProfile()
+    {
+        char base[MAX_PATH];
+        GetTempPathA(sizeof base, base);
+        path = std::string(base) + "pw-gallery-sample.pwpf";
+        DeleteFileA(path.c_str());
+        ActivateProfile(path.c_str());
+    }
+    ~SampleProfile()
+    {
+        DeactivateProfile();
+        DeleteFileA(path.c_str());
+    }
+};
+
+void AddSample(Account* account, const char* from, const char* subject, uint32_t size, DateTime date,
+               uint32_t state)
+{
+    MessageEntry entry{};
+    snprintf(entry.Uidl, sizeof entry.Uidl, "%s-%u", subject, size);
+    CopyText(entry.From, sizeof entry.From, from);
+    CopyText(entry.To, sizeof entry.To, "ann.smith@example.org");
+    CopyText(entry.Subject, sizeof entry.Subject, subject);
+    entry.Size = size;
+    snprintf(entry.SizeText, sizeof entry.SizeText, "%.1fKB", size / 1024.0);
+    entry.Date = date;
+    entry.State = state;
+    MailboxAdd(&account->Mailbox, &entry);
+}
+
+Account* SampleAccount(const char* name, uint32_t result, const char* status)
+{
+    Account* account = nullptr;
+    if (AddAccount(name, &account) != ST_OK)
+        return nullptr;
+    account->CheckResult = result;
+    CopyText(account->StatusText, sizeof account->StatusText, status);
+    GetLocalTime(reinterpret_cast<SYSTEMTIME*>(&account->LastCheck));
+    account->SchedState = SCHED_CHECKED;
+    return account;
+}
+
+void OpenResult()
+{
+    SampleProfile profile;
+    Account* work = SampleAccount("Work", RESULT_OK, "No errors");
+    const DateTime monday{2026, 3, 1, 2, 9, 15, 0, 0};
+    const DateTime tuesday{2026, 3, 2, 3, 17, 42, 5, 0};
+    const DateTime none{kNoDateYear, 0, 0, 0, 0, 0, 0, 0};
+    AddSample(work, "Bob Jones <bob@example.org>", "Minutes of the meeting", 5120, monday, MSG_READ);
+    AddSample(work, "Carol White <carol@example.com>", "Re: budget for March", 13107, tuesday, MSG_NEW);
+    AddSample(work, "newsletter@shop.example", "Spring offers", 40960, tuesday, MSG_DELETE);
+    AddSample(work, "Dan <dan@example.net>", "No date on this one", 820, none, MSG_UNREAD);
+    MailboxTally(work->Mailbox);
+    Account* home = SampleAccount("Home", RESULT_ERROR, "-ERR Authentication failed.");
+    AddSample(home, "Mum <mum@example.org>", "Sunday lunch", 2048, monday, MSG_READ);
+    MailboxTally(home->Mailbox);
+    SampleAccount("Travel", RESULT_NONE, "");
+    ShowResultWindow();
+}
+
+constexpr char kSampleMessage[] =
+    "From: Carol White <carol@example.com>\r\n"
+    "To: Ann Smith <ann.smith@example.org>\r\n"
+    "Cc: Bob Jones <bob@example.org>\r\n"
+    "Subject: Re: budget for March\r\n"
+    "Date: Mon, 2 Mar 2026 17:42:05 +0000\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+    "\r\n"
+    "--b1\r\n"
+    "Content-Type: text/plain; charset=us-ascii\r\n"
+    "\r\n"
+    "Hello Ann,\r\n\r\nthe figures for March are in the sheet attached.\r\n"
+    "Let me know what you think.\r\n\r\nCarol\r\n"
+    "--b1\r\n"
+    "Content-Type: application/vnd.ms-excel; name=\"budget-march.xls\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "Content-Disposition: attachment; filename=\"budget-march.xls\"\r\n"
+    "\r\n"
+    "0M8R4KGxGuEAAAAAAAAAAAAAAAAAAAAAPgADAP7/CQAGAAAAAAAAAAAAAAABAAAA\r\n"
+    "--b1--\r\n";
+
+void OpenPreview()
+{
+    SampleProfile profile;
+    OpenPreviewWindow("Work", kSampleMessage, 0);
+    RunUntilClosed(FindWindowA(nullptr, "Message preview: Re: budget for March"));
+}
+
+// A download root with three account folders.
+std::string SampleRoot()
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    const std::string root = std::string(base) + "pw-gallery-saved\\";
+    CreateDirectoryA(root.c_str(), nullptr);
+    const char* files[] = {
+        "Work\\260301-091500-Minutes of the meeting-1a2b3c.eml",
+        "Work\\260302-174205-Re_ budget for March-4d5e6f.eml",
+        "Work\\p260302-180000-Spring offers-7a8b9c.eml",
+        "Home\\260301-120000-Sunday lunch-0f0e0d.eml",
+        "Travel\\260215-083000-Your booking-aa11bb.eml",
+    };
+    for (const char* file : files) {
+        std::string path = root + file;
+        CreateDirectoryA(path.substr(0, path.rfind('\\')).c_str(), nullptr);
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(handle, kSampleMessage, sizeof kSampleMessage - 1, &written, nullptr);
+        CloseHandle(handle);
+    }
+    return root;
+}
+
+void OpenSavedDirectories()
+{
+    SampleProfile profile;
+    const std::string root = SampleRoot();
+    free(GlobalSettingsBlock()->DwnRtDir);
+    GlobalSettingsBlock()->DwnRtDir = DuplicateText(root.c_str());
+    ShowSavedDirectories(nullptr);
+}
+
+void OpenSavedMessages()
+{
+    const std::string root = SampleRoot();
+    ScanSavedRoot(root.c_str());
+    uint32_t folder = 0;
+    SavedFolderIndex("Work", &folder);
+    ShowSavedMessages(nullptr, folder);
+    FreeSavedRoot();
+}
+
+INT_PTR CALLBACK AbortSampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+void OpenPrintAbort()
+{
+    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PRINT_ABORT), nullptr, AbortSampleProc, 0);
+}
+
 struct GalleryWindow {
     const char* name;
     void (*open)();
@@ -138,6 +298,11 @@ const GalleryWindow kWindows[] = {
     {"schedule", OpenSchedule},
     {"send-progress", OpenSendProgress},
     {"profiles", OpenProfiles},
+    {"result", OpenResult},
+    {"preview", OpenPreview},
+    {"saved-directories", OpenSavedDirectories},
+    {"saved-messages", OpenSavedMessages},
+    {"print-abort", OpenPrintAbort},
 };
 
 DWORD WINAPI RunWindow(void* open)

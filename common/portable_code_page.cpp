@@ -1,6 +1,6 @@
 // portable_code_page.cpp: an ISO-8859-1 stand-in for the system code page,
 // used where no system conversion is available (the platform-free tests).
-#include "app/mime/code_page.h"
+#include "common/code_page.h"
 
 namespace {
 

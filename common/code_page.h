@@ -3,8 +3,11 @@
 // The decoders need two conversions that only the system can do properly:
 // one UTF-16 character (from an HTML character reference) to one byte, and
 // UTF-8 text to 8-bit text. They reach them through this table, so that they
-// stay free of the Windows API: the program uses SystemCodePage() (the ANSI
-// code page, system_text.cpp), platform-free tests use PortableCodePage().
+// stay free of the Windows API. SystemCodePage() is the one display text is
+// shown in: the system's ANSI code page in the Windows build
+// (system_code_page.cpp), the portable stand-in in the platform-free build.
+// Bodies and header values are converted through the same table, so that a
+// sender's name reads the same in the list, the preview and a filter rule.
 #pragma once
 #include <cstddef>
 
@@ -20,5 +23,5 @@ struct AnsiCodePage {
 // ISO-8859-1: characters up to 0xFF are themselves, others become "?".
 const AnsiCodePage* PortableCodePage();
 
-// The system's ANSI code page (Windows build only).
+// The code page text is shown in (see above).
 const AnsiCodePage* SystemCodePage();
