@@ -17,6 +17,7 @@
 #include "app/ui/progress_window.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/program_help.h"
+#include "app/ui/settings_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/window_seams.h"
 #include "common/event_trace.h"
@@ -229,6 +230,14 @@ void ConnectMessageFiles()
     SetMessageFileHooks(&hooks);
 }
 
+// The Settings dialog's click actions mark the tray menu's default item.
+void ConnectTrayToSettings()
+{
+    WindowSeams seams = Seams();
+    seams.trayDefaultChanged = MarkTrayDefault;
+    SetWindowSeams(&seams);
+}
+
 bool CreateMainWindow()
 {
     WNDCLASSA wc{};
@@ -312,6 +321,8 @@ void ConnectShellHooks()
     InstallSessionSeams();
     ConnectMessageFiles();
     ConnectCheckReports();
+    ConnectSettingsDialog();
+    ConnectTrayToSettings();
 }
 
 HINSTANCE AppInstance()
