@@ -443,7 +443,8 @@ TEST_F(SettingsDialogTest, TheServerDialogsEditWhatTheFormStores)
 
 // "&Profiles..." with an unsaved change asks on the Accounts page first,
 // then whether to save the settings; "No" leaves the pages unsaved and the
-// Profiles dialog opens; the pages are built again afterwards.
+// Profiles dialog opens; the pages are built again afterwards. (With the
+// frame's system menu and Enter key.)
 int g_profilesOpened;
 int ProfilesStandIn(HWND, int mode)
 {
@@ -459,6 +460,16 @@ TEST_F(SettingsDialogTest, ProfilesAsksOnTheAccountsPageFirst)
     seams.openProfilesDialog = ProfilesStandIn;
     SetWindowSeams(&seams);
     OpenDialog dialog;
+    // The frame: "About..." below a separator in the system menu, and Enter
+    // moves on instead of closing.
+    HMENU system = GetSystemMenu(dialog.frame, FALSE);
+    char item[64] = "";
+    GetMenuStringA(system, 3, item, sizeof item, MF_BYPOSITION);
+    EXPECT_STREQ(item, "About...");
+    EXPECT_EQ(GetMenuItemID(system, 3), static_cast<UINT>(IDM_ABOUT));
+    EXPECT_EQ(GetMenuState(system, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    Click(dialog.frame, IDOK);
+    EXPECT_TRUE(IsWindowVisible(dialog.frame));
     SetText(dialog.accounts, IDC_ACC_NAME, "Renamed");
 
     messages.Answer(IDCANCEL);  // the account
