@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/check/check_engine.h"
@@ -24,6 +25,7 @@
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
+#include "app/settings/settings_seams.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/window_seams.h"
 #include "common/fixed_text.h"
@@ -625,6 +627,66 @@ TEST_F(SettingsDialogTest, TheResultWindowFontIsStoredAsText)
         EXPECT_FALSE(chosenFace.empty());
         EXPECT_EQ(face, chosenFace) << stored;
     }
+}
+
+// The filter buttons reach the plug-in through its seams: hidden without
+// it; "&Filters" makes the account's rule set first when it has none, and a
+// set that cannot be made is reported.
+struct FilterCalls {
+    std::vector<std::string> initialized;
+    std::vector<std::pair<void*, HWND>> modified;
+    bool refuse = false;
+} g_filters;
+
+StatusCode InitializeStandIn(const char* name, void** context)
+{
+    g_filters.initialized.push_back(name);
+    *context = g_filters.refuse ? nullptr : reinterpret_cast<void*>(0x1000 + g_filters.initialized.size());
+    return g_filters.refuse ? ST_NOT_READY : ST_OK;
+}
+
+TEST_F(SettingsDialogTest, TheFilterButtonsReachThePlugInThroughItsSeams)
+{
+    Add("Home", "ann", "a1");
+    {
+        OpenDialog dialog;
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog.accounts, IDC_ACC_FILTERS)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog.accounts, IDC_ACC_GLOBAL_FILTERS)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog.common, IDC_COM_GLOBAL_FILTERS)));
+        ASSERT_TRUE(dialog.End(IDCANCEL));
+    }
+    g_filters = FilterCalls{};
+    WindowSeams seams = Seams();
+    seams.filterAvailable = [] { return true; };
+    seams.filterModify = [](void* set, HWND owner) {
+        g_filters.modified.emplace_back(set, owner);
+        return 0;
+    };
+    SetWindowSeams(&seams);
+    FilterContextSeams contexts{};
+    contexts.initialize = InitializeStandIn;
+    SetFilterContextSeams(&contexts);
+
+    OpenDialog dialog;
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog.accounts, IDC_ACC_FILTERS)));
+    Click(dialog.accounts, IDC_ACC_FILTERS);
+    Click(dialog.accounts, IDC_ACC_FILTERS);  // the set is made once
+    Click(dialog.common, IDC_COM_GLOBAL_FILTERS);
+    EXPECT_EQ(g_filters.initialized, (std::vector<std::string>{"Home", "_GLB_SETTINGS_"}));
+    ASSERT_EQ(g_filters.modified.size(), 3u);
+    EXPECT_EQ(g_filters.modified[0], std::make_pair(reinterpret_cast<void*>(0x1001), dialog.accounts));
+    EXPECT_EQ(g_filters.modified[1].first, reinterpret_cast<void*>(0x1001));
+    EXPECT_EQ(g_filters.modified[2], std::make_pair(reinterpret_cast<void*>(0x1002), dialog.common));
+
+    // An account whose set cannot be made.
+    g_filters.refuse = true;
+    FindAccount("Home")->FilterContext = nullptr;
+    Click(dialog.accounts, IDC_ACC_FILTERS);
+    EXPECT_EQ(Texts(messages.Messages()), (std::vector<std::string>{"Error: Failed to initialize a filter (-1)."}));
+    EXPECT_EQ(g_filters.modified.size(), 3u);
+    ASSERT_TRUE(dialog.End(IDCANCEL));
+    SetFilterContextSeams(nullptr);
+    FindAccount("Home")->FilterContext = nullptr;
 }
 
 // "Uninstall Pigeonwatch" that goes ahead has closed the program under the
