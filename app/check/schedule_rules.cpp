@@ -2,6 +2,8 @@
 // check queue and the account state changes of rescheduling.
 #include "app/check/schedule_rules.h"
 
+#include "app/engine/account_fields.h"
+
 namespace {
 
 constexpr int kSlotsPerHour = 12;
@@ -118,7 +120,9 @@ void KillAccountTimer(CheckQueue* queue, const SchedulerTimerOps& ops, int32_t i
 // Starts the interval timer of an account; false when the system refused it.
 bool ArmAccount(const SchedulerTimerOps& ops, Account* account, int32_t index)
 {
-    const uint32_t minutes = account->ChkTime ? account->ChkTime : 1;
+    uint32_t minutes = account->ChkTime ? account->ChkTime : 1;
+    if (minutes > kLongestCheckInterval)
+        minutes = kLongestCheckInterval;
     if (!ops.startTimer(ops.context, index, minutes * 60000u))
         return false;
     ops.now(ops.context, &account->TimerStart);

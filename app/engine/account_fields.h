@@ -28,6 +28,11 @@
 
 #include <cstdint>
 
+// The longest check interval in minutes: the interval timer runs in
+// milliseconds, and a system timer keeps at most 0x7FFFFFFF of them (about
+// 24.8 days); a longer interval would wrap or be cut short.
+constexpr uint32_t kLongestCheckInterval = 35791;
+
 enum : uint32_t {
     AF_NOT_COPIED = 0x1,  // left out when an account is copied into a new one
 };

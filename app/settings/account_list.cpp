@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "app/resources/resource_ids.h"
+#include "app/settings/account_rules.h"
 #include "app/settings/message_lists.h"
 #include "app/settings/settings_seams.h"
 #include "common/fixed_text.h"
@@ -28,6 +29,14 @@ void ReleaseAccount(void* record)
         account->FilterContext = nullptr;
     }
     AccountRelease(account);
+}
+
+// A name that cannot be a key and a folder of its own (account_rules.h);
+// an empty name is left to the list, which answers ST_EMPTY_NAME.
+bool UnusableName(const char* name)
+{
+    const AccountNameProblem problem = CheckAccountName(name);
+    return problem != NAME_OK && problem != NAME_EMPTY;
 }
 
 // A record whose persistent fields are all zero or null.
@@ -280,6 +289,8 @@ StatusCode AddAccount(const char* name, Account** out)
         *out = nullptr;
     if (g_accounts == nullptr)
         return ST_NOT_READY;
+    if (UnusableName(name))
+        return ST_BAD_ARGUMENT;
     Account* account = CreateZeroedAccount();
     if (account == nullptr)
         return ST_NO_MEMORY;
@@ -317,7 +328,7 @@ StatusCode DeleteAccount(Account* account)
 StatusCode RenameAccount(Account* account, const char* newName)
 {
     int32_t index = AccountIndex(account);
-    if (index < 0 || newName == nullptr || newName[0] == '\0')
+    if (index < 0 || newName == nullptr || newName[0] == '\0' || UnusableName(newName))
         return ST_BAD_ARGUMENT;
     const char* oldName = NamedListNameAt(g_accounts, static_cast<uint32_t>(index));
     if (strcmp(oldName, newName) == 0)

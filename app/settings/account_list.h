@@ -30,7 +30,8 @@ StatusCode SaveAccountAt(uint32_t index);
 
 // Adds an account with a zeroed record, an empty mailbox and its filter
 // context; nothing is written until SaveAccount. No list: ST_NOT_READY; empty
-// name: ST_EMPTY_NAME; name present: ST_EXISTS; ST_NO_MEMORY.
+// name: ST_EMPTY_NAME; a name CheckAccountName refuses: ST_BAD_ARGUMENT; name
+// present: ST_EXISTS; ST_NO_MEMORY.
 StatusCode AddAccount(const char* name, Account** account);
 
 // Closes the account's filter context, deletes its subkey tree from the store
@@ -39,7 +40,7 @@ StatusCode AddAccount(const char* name, Account** account);
 StatusCode DeleteAccount(Account* account);
 
 // Renames the account: the identical name returns 1 and changes nothing; an
-// empty name: ST_BAD_ARGUMENT; a name present (any letter case, the account's
+// empty name or one CheckAccountName refuses: ST_BAD_ARGUMENT; a name present (any letter case, the account's
 // own included): ST_EXISTS. The filter rules follow the account to the new
 // name, the old subkey is deleted and the account saved under the new name.
 // When the rules could not all be copied, the old subkey is kept whole.

@@ -19,6 +19,7 @@
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/program_help.h"
 #include "app/ui/result_window.h"
+#include "app/ui/settings_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/window_seams.h"
 #include "common/event_trace.h"
@@ -231,6 +232,14 @@ void ConnectMessageFiles()
     SetMessageFileHooks(&hooks);
 }
 
+// The Settings dialog's click actions mark the tray menu's default item.
+void ConnectTrayToSettings()
+{
+    WindowSeams seams = Seams();
+    seams.trayDefaultChanged = MarkTrayDefault;
+    SetWindowSeams(&seams);
+}
+
 bool CreateMainWindow()
 {
     WNDCLASSA wc{};
@@ -326,6 +335,8 @@ void ConnectShellHooks()
     ConnectFlashing();
     ConnectResultWindow();
     ConnectPreviewWindow();
+    ConnectSettingsDialog();
+    ConnectTrayToSettings();
 }
 
 HINSTANCE AppInstance()

@@ -322,6 +322,14 @@ void RebuildTrayMenu()
             InsertMenuA(check, 3 + i, MF_BYPOSITION | MF_STRING, IDM_ACCOUNT_BASE + i, name ? name : "");
         }
     }
+    MarkTrayDefault();
+}
+
+void MarkTrayDefault()
+{
+    if (!g_trayMenu)
+        return;
+    HMENU check = GetSubMenu(g_trayMenu, kCheckMailPosition);
     intptr_t defMenu = 0;
     SetMenuDefaultItem(g_trayMenu, static_cast<UINT>(-1), FALSE);
     if (check)

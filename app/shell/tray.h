@@ -43,6 +43,9 @@ bool LoadTrayMenu(HINSTANCE instance);
 void DestroyTrayMenu();
 HMENU TrayMenu();
 void RebuildTrayMenu();
+// Marks the double-click action (setting "DefMenu") as the menu's default
+// item (inside "&Check mail" for its commands).
+void MarkTrayDefault();
 void EnableCancelItem(bool enable);
 
 // The tray icon's callback (WM_COMMAND with the mouse message in lParam) and

@@ -1,5 +1,6 @@
 // message_font.h: the font the user chose for the result window's list, the
-// preview and the compose window (the setting RFont).
+// preview and the compose window (the setting RFont, in the text form of
+// font_text.h).
 //
 // The font object is made once per process and shared by every window that
 // shows it; the Settings dialog drops it when the user picks another font,
@@ -11,6 +12,11 @@
 // standard font). Made from RFont on first use.
 HFONT MessageFont();
 
-// Forgets the font object (windows already showing it keep it until they
-// close). Call it when RFont changes.
+// Forgets the font object. It is not deleted: windows already showing it keep
+// it until they close (one small object per change of the setting). Call it
+// when RFont changes.
 void DropMessageFont();
+
+// A new font for a description in the stored text form (the caller deletes
+// it), or null when the text names no font.
+HFONT CreateFontFromText(const char* text);

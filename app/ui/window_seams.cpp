@@ -42,10 +42,12 @@ int NoFilterBlock(void*, HWND, const char*, const char*) { return -1; }
 int NoUninstall(bool, HWND) { return 0; }
 int NoDeleteOriginal(const char*) { return 0; }
 void NoFlashing() {}
+void NoTrayDefault() {}
 
 const WindowSeams kDefaults = {
     NoSettingsDialog, NoResultWindow, NoCompose,     NoPreview,     ProfilesDialog, NoReport,
     NoFilters,        NoFilterModify, NoFilterBlock, NoUninstall,   NoDeleteOriginal, NoFlashing,
+    NoTrayDefault,
 };
 
 WindowSeams g_seams = kDefaults;
@@ -81,4 +83,5 @@ void SetWindowSeams(const WindowSeams* seams)
     Take(g_seams.uninstall, seams->uninstall, kDefaults.uninstall);
     Take(g_seams.deleteOriginal, seams->deleteOriginal, kDefaults.deleteOriginal);
     Take(g_seams.stopFlashing, seams->stopFlashing, kDefaults.stopFlashing);
+    Take(g_seams.trayDefaultChanged, seams->trayDefaultChanged, kDefaults.trayDefaultChanged);
 }

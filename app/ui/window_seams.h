@@ -54,6 +54,9 @@ struct WindowSeams {
     // A window that shows the new mail was activated: the tray's new-mail
     // flashing stops. Default: nothing.
     void (*stopFlashing)();
+    // The double-click action (setting "DefMenu") changed: the tray menu
+    // marks it as its default item. Default: nothing.
+    void (*trayDefaultChanged)();
 };
 
 const WindowSeams& Seams();

@@ -102,6 +102,21 @@ void Click(HWND dialog, int id)
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+void Press(HWND dialog, int id)
+{
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+HWND FindChildDialog(HWND parent, int id)
+{
+    for (HWND child = FindWindowExA(parent, nullptr, "#32770", nullptr); child != nullptr;
+         child = FindWindowExA(parent, child, "#32770", nullptr)) {
+        if (GetDlgItem(child, id) != nullptr)
+            return child;
+    }
+    return nullptr;
+}
+
 void SetText(HWND dialog, int id, const char* text)
 {
     SendMessageA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));

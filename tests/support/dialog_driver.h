@@ -33,6 +33,12 @@ private:
 
 // Presses a button (or sends a command) as a click would.
 void Click(HWND dialog, int id);
+// Clicks the control itself (BM_CLICK): a check box or radio button changes
+// its state as under the mouse before its dialog hears of it.
+void Press(HWND dialog, int id);
+// The child dialog of parent (a page of a tabbed dialog) that holds the
+// control id; null when none does.
+HWND FindChildDialog(HWND parent, int id);
 void SetText(HWND dialog, int id, const char* text);
 std::string GetText(HWND dialog, int id);
 std::string WindowText(HWND window);

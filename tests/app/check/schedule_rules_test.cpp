@@ -95,6 +95,7 @@ TEST(ClockDelay, RearmsJustAfterTheNextFiveMinuteMark)
 struct FakePlatform {
     std::vector<Account> accounts;
     std::vector<bool> timerRunning;
+    std::vector<uint32_t> periodMs;
     std::vector<int32_t> failTimer;
     int timerFailures = 0;
 
@@ -109,12 +110,13 @@ struct FakePlatform {
     }
     SchedulerTimerOps Ops()
     {
-        return {[](void* c, int32_t i, uint32_t) {
+        return {[](void* c, int32_t i, uint32_t ms) {
                     auto* p = static_cast<FakePlatform*>(c);
                     for (int32_t f : p->failTimer)
                         if (f == i)
                             return false;
                     p->timerRunning[i] = true;
+                    p->periodMs[i] = ms;
                     return true;
                 },
                 [](void* c, int32_t i) { static_cast<FakePlatform*>(c)->timerRunning[i] = false; },
@@ -122,7 +124,7 @@ struct FakePlatform {
                 [](void* c, int32_t) { ++static_cast<FakePlatform*>(c)->timerFailures; },
                 this};
     }
-    explicit FakePlatform(int n) : accounts(n), timerRunning(n, false)
+    explicit FakePlatform(int n) : accounts(n), timerRunning(n, false), periodMs(n, 0)
     {
         for (Account& a : accounts) {
             a.CheckIt = 1;
@@ -172,6 +174,27 @@ TEST(CheckQueue, IncludedOnlyQueuesIncludedAccountsAndRefusesWhenFull)
     for (int i = 0; i < kCheckQueueCapacity; ++i)
         ASSERT_TRUE(QueuePush(&q, 7));
     EXPECT_FALSE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1000));
+}
+
+// The interval is minutes, the timer milliseconds: a long interval must not
+// wrap around to a few seconds.
+TEST(Reschedule, IntervalTimerNeverWrapsPastTheLongestSystemTimer)
+{
+    const struct {
+        uint32_t minutes;
+        uint32_t ms;
+    } cases[] = {
+        {0, 60000u}, {1, 60000u}, {30, 1800000u}, {35791, 2147460000u},
+        {35792, 2147460000u}, {71583, 2147460000u}, {0xFFFFFFFFu, 2147460000u},
+    };
+    for (const auto& c : cases) {
+        FakePlatform p(1);
+        p.accounts[0].ChkTime = c.minutes;
+        CheckQueue q;
+        QueueClear(&q);
+        RescheduleRule(&q, p.Accounts(), p.Ops(), SCHED_ARM);
+        EXPECT_EQ(p.periodMs[0], c.ms) << c.minutes;
+    }
 }
 
 TEST(Reschedule, ArmAfterRunAndAfterCancel)

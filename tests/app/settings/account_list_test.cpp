@@ -345,6 +345,10 @@ TEST_F(AccountList, AddAndDelete)
     EXPECT_EQ(AddAccount("", nullptr), ST_EMPTY_NAME);
     EXPECT_EQ(AddAccount(nullptr, nullptr), ST_EMPTY_NAME);
     EXPECT_EQ(AddAccount("HOME", nullptr), ST_EXISTS);
+    // A name that would nest keys or write into the global rules' key.
+    EXPECT_EQ(AddAccount("Home\\Filters", nullptr), ST_BAD_ARGUMENT);
+    EXPECT_EQ(AddAccount("_glb_settings_", nullptr), ST_BAD_ARGUMENT);
+    EXPECT_EQ(AccountCount(), 1u);
     ASSERT_EQ(SaveAccount(a), ST_OK);
     PutNumber(AccountKey("Home") + "\\Filters", "Count", 1);
     PutText(AccountKey("Home") + "\\MsgBox", "id", "x");
@@ -370,6 +374,7 @@ TEST_F(AccountList, RenameRules)
     EXPECT_EQ(RenameAccount(work, "Work"), ST_EXISTS);  // the account itself clashes
     EXPECT_EQ(RenameAccount(work, "HOME"), ST_EXISTS);
     EXPECT_EQ(RenameAccount(work, ""), ST_BAD_ARGUMENT);
+    EXPECT_EQ(RenameAccount(work, ".."), ST_BAD_ARGUMENT);
     EXPECT_STREQ(AccountName(work), "work");
 
     ASSERT_EQ(RenameAccount(work, "Alpha"), ST_OK);

@@ -1,12 +1,13 @@
 // pigeonwatch_run_test.cpp: Pigeonwatch.exe started as a user starts it,
 // with a profile file, against the shared Dovecot server: the first check,
 // the notification window, a second instance, UM_QUIT and the profile file it
-// leaves; a profile without a configured account; Skip and Cancel in the
-// progress window.
+// leaves; a profile without a configured account; a new user who sets up an
+// account in the Settings dialog; Skip and Cancel in the progress window.
 //
 // The program runs as its own process in the same Wine prefix; this test finds
 // its windows by class and title and reads the event lines it writes to the
 // file named by PIGEONWATCH_TRACE.
+#include "support/dialog_driver.h"
 #include "support/mail_fixture.h"
 #include "support/program_run.h"
 #include "support/silent_listener.h"
@@ -27,6 +28,20 @@ constexpr int kNotifyIgnore = 5;
 constexpr int kProgressTitle = 1709;
 constexpr int kProgressStatus = 1711;
 constexpr int kProgressSkip = 3;
+// The Settings dialog's controls.
+constexpr int kSettingsOk = 1549;
+constexpr int kAccountList = 1031;
+constexpr int kNewAccount = 1517;
+constexpr int kAccountName = 1330;
+constexpr int kIncomingServer = 1310;
+constexpr int kIncomingAdvanced = 1530;
+constexpr int kIncomingLogin = 1313;
+constexpr int kIncomingPassword = 1314;
+constexpr int kCheckEvery = 1315;
+constexpr int kServerPort = 11911;
+constexpr int kFontSample = 1702;
+constexpr int kStartOnLogon = 1104;
+constexpr int kNotificationMessage = 1201;
 
 std::string ProgramPath()
 {
@@ -109,13 +124,13 @@ TEST_F(PigeonwatchRun, WithoutAConfiguredAccountStartUpOpensSettingsAndArmsNoTim
     ProgramRun run("nosettings", ProgramPath());
     run.WriteProfile(ProfileText("", {{"Empty", 110, "", ""}}));
     run.StartFirst();
-    EXPECT_TRUE(run.WaitTrace("settings dialog requested", 20000)) << run.Trace();
+    EXPECT_TRUE(run.WaitTrace("settings-dialog at start", 20000)) << run.Trace();
     HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 10000);
     ASSERT_NE(main, nullptr);
-    // The stand-in for the Settings dialog says so in a message box.
-    HWND box = WaitForWindow("#32770", "Pigeonwatch", 10000);
-    ASSERT_NE(box, nullptr);
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    // The Settings dialog, left with "&Cancel".
+    HWND settings = WaitForVisibleWindow("#32770", "Settings: test", 10000);
+    ASSERT_NE(settings, nullptr);
+    PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(run.WaitTrace("started", 10000)) << run.Trace();
     // Start-up arms the timers before it says "started"; the first tick of
     // the clock, a second later, would queue scheduled accounts.
@@ -126,6 +141,92 @@ TEST_F(PigeonwatchRun, WithoutAConfiguredAccountStartUpOpensSettingsAndArmsNoTim
     EXPECT_EQ(trace.find("armed"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("check run begins"), std::string::npos) << trace;
 }
+
+// A new user: the program starts on a new profile and opens its Settings;
+// the user adds an account there, and the program checks it when asked from
+// the tray. The profile keeps the password scrambled.
+TEST_F(PigeonwatchRun, ANewUserAddsAnAccountInTheSettingsAndTheProgramChecksIt)
+{
+    const std::string user = MailFixtureNewUser(servers, "newuser", "Pw-77");
+    ASSERT_FALSE(user.empty());
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(i)).empty());
+
+    ProgramRun run("newuser", ProgramPath());  // the profile file does not exist yet
+    run.StartFirst();
+    HWND settings = WaitForVisibleWindow("#32770", "Settings: test", 20000);
+    ASSERT_NE(settings, nullptr) << run.Trace();
+    HWND accounts = FindChildDialog(settings, kAccountList);
+    HWND common = FindChildDialog(settings, kFontSample);
+    ASSERT_NE(accounts, nullptr);
+    ASSERT_NE(common, nullptr);
+    // Only the default profile starts with Windows, not one named on the
+    // command line.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(common, kStartOnLogon)));
+
+    Press(accounts, kNewAccount);
+    SetText(accounts, kAccountName, "Work");
+    SetText(accounts, kIncomingServer, "127.0.0.1");
+    SetText(accounts, kIncomingLogin, user.c_str());
+    SetText(accounts, kIncomingPassword, "Pw-77");
+    SetText(accounts, kCheckEvery, "1");
+    // The server's port, in the incoming server dialog.
+    PostMessageA(accounts, WM_COMMAND, kIncomingAdvanced, 0);
+    HWND incoming = WaitForVisibleWindow("#32770", "Incoming mail server", 10000);
+    ASSERT_NE(incoming, nullptr);
+    SetText(incoming, kServerPort, std::to_string(servers.pop3Port).c_str());
+    PostMessageA(incoming, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(incoming); }, 10000));
+    Press(common, kNotificationMessage);
+
+    PostMessageA(settings, WM_COMMAND, kSettingsOk, 0);
+    HWND question = WaitForVisibleWindow("#32770", "Confirmation", 10000);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(ItemText(question, 0xFFFF), "Do you want save account \"Work\"?");
+    PostMessageA(question, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(settings); }, 10000));
+
+    // The tray menu's "&Check mail", "All &Included", chosen with the keys.
+    HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_COMMAND, 0, WM_RBUTTONDOWN);
+    ASSERT_NE(WaitForVisibleWindow("#32768", nullptr, 10000), nullptr) << run.Trace();
+    PostMessageA(main, WM_KEYDOWN, 'C', 0);
+    PostMessageA(main, WM_KEYDOWN, 'I', 0);
+    EXPECT_TRUE(run.WaitTrace("check run ends: 2 new", 30000)) << run.Trace();
+    EXPECT_NE(run.Trace().find("account Work: No errors"), std::string::npos) << run.Trace();
+    EXPECT_NE(run.Trace().find("tip Pigeonwatch: 2 new and 0 old messages"), std::string::npos) << run.Trace();
+
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+    const std::string saved = ReadWholeFile(run.profile);
+    EXPECT_NE(saved.find("[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\Work]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"ChkLogin\"=\"" + user + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"ChkPswd\"=hex:" + Scrambled("Pw-77")), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Pw-77"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"ChkTime\"=dword:00000001"), std::string::npos) << saved;
+}
+
+// A POP3 server that accepts connections and never says a word.
+struct SilentServer {
+    SOCKET listener = INVALID_SOCKET;
+    uint16_t port = 0;
+    SilentServer()
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(1, 1), &data);
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = inet_addr("127.0.0.1");
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener, 8);
+        int len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentServer() { closesocket(listener); }
+};
 
 TEST_F(PigeonwatchRun, ProgressWindowSkipEndsTheAccountAndCancelEndsTheRun)
 {

@@ -6,6 +6,7 @@
 #include "app/check/check_engine.h"
 #include "app/check/check_scheduler.h"
 #include "app/shell/main_window.h"
+#include "app/ui/settings_dialog.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
 #include "support/mail_fixture.h"
@@ -47,9 +48,14 @@ StatusCode PasswordOutOfMemory(Account*, char** password)
 }
 
 // Once the program runs its loop: an account on the fixture's server whose
-// password prompt runs out of memory, and a check of it.
+// password prompt runs out of memory, and a check of it. The profile has no
+// account yet, so the program opens its Settings first: they are cancelled.
 VOID CALLBACK StartTheCheck(HWND, UINT, UINT_PTR id, DWORD)
 {
+    if (SettingsDialogWindow() != nullptr) {
+        PostMessageA(SettingsDialogWindow(), WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
     KillTimer(nullptr, id);
     SessionSeams seams = *CurrentSessionSeams();
     seams.askPassword = PasswordOutOfMemory;

@@ -31,9 +31,13 @@
 #include "app/ui/saved_folders.h"
 #include "app/ui/saved_messages.h"
 #include "app/ui/schedule_editor.h"
+#include "app/ui/server_dialogs.h"
+#include "app/ui/settings_dialog.h"
+#include "app/ui/settings_pages.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/window_seams.h"
 #include "common/fixed_text.h"
+#include "app/settings/account_list.h"
 
 namespace {
 
@@ -284,6 +288,103 @@ void OpenPrintAbort()
     DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PRINT_ABORT), nullptr, AbortSampleProc, 0);
 }
 
+// A profile of three accounts for the Settings dialog, active while show
+// runs; the file is removed afterwards.
+const char kSampleProfile[] =
+    "<PIGEONWATCH6>\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch]\r\n"
+    "\"ProxySocksServer\"=\"proxy.example.org\"\r\n"
+    "\"ProxySocksParam\"=dword:05000438\r\n"
+    "\"NewMailVisual\"=dword:00000002\r\n"
+    "\"Check On Start\"=hex:01\r\n"
+    "\"DwnRtDir\"=\"C:\\\\Mail\\\\Saved\\\\\"\r\n"
+    "\"DefMenu\"=dword:00009c54\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\Home]\r\n"
+    "\"FullUserName\"=\"Ann Smith\"\r\n\"Email\"=\"ann.smith@example.org\"\r\n"
+    "\"ChkServer\"=\"pop.example.org\"\r\n\"ChkLogin\"=\"ann.smith\"\r\n"
+    "\"SendServer\"=\"smtp.example.org\"\r\n\"CheckIt\"=hex:01\r\n\"ChkTime\"=dword:0000000a\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\Work]\r\n"
+    "\"FullUserName\"=\"Ann Smith\"\r\n\"Email\"=\"a.smith@corp.example.com\"\r\n"
+    "\"ChkServer\"=\"mail.corp.example.com\"\r\n\"ChkLogin\"=\"asmith\"\r\n\"CheckIt\"=hex:01\r\n"
+    "\"ChkTime\"=dword:0000001e\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\Old mail (archive)]\r\n"
+    "\"ChkServer\"=\"pop.old.example.net\"\r\n\"ChkLogin\"=\"ann\"\r\n\"CheckIt\"=hex:00\r\n\r\n";
+
+void WithSampleProfile(void (*show)())
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    std::string path = std::string(base) + "Sample profile.pwpf";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, kSampleProfile, sizeof kSampleProfile - 1, &written, nullptr);
+    CloseHandle(file);
+    if (ActivateProfile(path.c_str()) == ST_OK) {
+        show();
+        DeactivateProfile();
+    }
+    DeleteFileA(path.c_str());
+}
+
+// Shows a page of the Settings dialog as a click on its tab does.
+DWORD WINAPI SelectTab(void* page)
+{
+    for (int waited = 0; waited < 10000; waited += 50) {
+        HWND frame = FindWindowA("#32770", "Settings: Sample profile");
+        if (frame != nullptr && IsWindowVisible(frame)) {
+            SendDlgItemMessageA(frame, IDC_SETTINGS_TABS, TCM_SETCURFOCUS, reinterpret_cast<WPARAM>(page), 0);
+            return 0;
+        }
+        Sleep(50);
+    }
+    return 0;
+}
+
+void OpenSettingsAt(intptr_t page)
+{
+    if (page != 0)
+        CloseHandle(CreateThread(nullptr, 0, SelectTab, reinterpret_cast<void*>(page), 0, nullptr));
+    ShowSettingsDialog(nullptr);
+}
+
+void OpenSettingsAccounts() { WithSampleProfile([] { OpenSettingsAt(0); }); }
+void OpenSettingsConnection() { WithSampleProfile([] { OpenSettingsAt(1); }); }
+void OpenSettingsCommon() { WithSampleProfile([] { OpenSettingsAt(2); }); }
+
+Account SampleServerAccount()
+{
+    Account account{};
+    AccountDefaults(&account);
+    account.ChkPort = 995;
+    account.SendPort = 587;
+    account.SendSecured = 1;
+    account.SendLogin = const_cast<char*>("ann.smith");
+    return account;
+}
+
+void OpenIncomingServer()
+{
+    Account account = SampleServerAccount();
+    EditIncomingServer(nullptr, &account, "pop.example.org");
+}
+
+void OpenOutgoingServer()
+{
+    Account account = SampleServerAccount();
+    EditOutgoingServer(nullptr, &account, "smtp.example.org");
+}
+
+// The double-click action's pop-up; its default is "&Check mail".
+void OpenClickActionMenu()
+{
+    WithSampleProfile([] {
+        HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+        ChooseClickAction(owner, POINT{60, 60}, false);
+        DestroyWindow(owner);
+    });
+}
+
 struct GalleryWindow {
     const char* name;
     void (*open)();
@@ -303,6 +404,12 @@ const GalleryWindow kWindows[] = {
     {"saved-directories", OpenSavedDirectories},
     {"saved-messages", OpenSavedMessages},
     {"print-abort", OpenPrintAbort},
+    {"settings-accounts", OpenSettingsAccounts},
+    {"settings-connection", OpenSettingsConnection},
+    {"settings-common", OpenSettingsCommon},
+    {"incoming-server", OpenIncomingServer},
+    {"outgoing-server", OpenOutgoingServer},
+    {"click-action-menu", OpenClickActionMenu},
 };
 
 DWORD WINAPI RunWindow(void* open)
