@@ -8,6 +8,7 @@
 // its windows by class and title and reads the event lines it writes to the
 // file named by PIGEONWATCH_TRACE.
 #include "support/mail_fixture.h"
+#include "support/program_run.h"
 #include "support/silent_listener.h"
 #include "support/test_files.h"
 #include "support/window_waits.h"
@@ -21,155 +22,11 @@
 
 namespace {
 
-constexpr UINT kUmQuit = WM_USER + 103;
 constexpr int kNotifyText = 11401;
 constexpr int kNotifyIgnore = 5;
 constexpr int kProgressTitle = 1709;
 constexpr int kProgressStatus = 1711;
 constexpr int kProgressSkip = 3;
-
-std::string ProgramPath()
-{
-    return MailFixtureWindowsPath(PW_PIGEONWATCH_EXE);
-}
-
-std::string Scrambled(const std::string& text)
-{
-    std::string out;
-    char byte[8];
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int c = static_cast<unsigned char>(text[i]);
-        const int sc = static_cast<signed char>(text[i]);
-        const int b0 = ((static_cast<int>(i) + 0x61) << 4 | (sc >> 4)) & 0xFF;
-        const int b1 = ((c << 4) | (((static_cast<int>(i) + 0x41) >> 4) & 0x0F)) & 0xFF;
-        snprintf(byte, sizeof byte, "%s%02x,%02x", i ? "," : "", b0, b1);
-        out += byte;
-    }
-    return out;
-}
-
-struct TestAccountSpec {
-    std::string name;
-    uint16_t port;
-    std::string login;    // empty: not configured
-    std::string password;
-    int passwordType = 0; // 0 saved, 2 asked at every check
-};
-
-// A profile file in the text dump form the program imports.
-std::string ProfileText(const std::string& globals, const std::vector<TestAccountSpec>& accounts,
-                        int timeoutSeconds = 30)
-{
-    std::string t = "<PIGEONWATCH6>\r\n\r\n[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch]\r\n";
-    t += globals;
-    t += "\r\n";
-    char line[128];
-    for (const TestAccountSpec& a : accounts) {
-        t += "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\" + a.name + "]\r\n";
-        if (!a.login.empty()) {
-            t += "\"ChkServer\"=\"127.0.0.1\"\r\n";
-            t += "\"ChkLogin\"=\"" + a.login + "\"\r\n";
-            if (a.passwordType == 0)
-                t += "\"ChkPswd\"=hex:" + Scrambled(a.password) + "\r\n";
-            snprintf(line, sizeof line, "\"ChkPswdType\"=dword:%08x\r\n", a.passwordType);
-            t += line;
-        }
-        snprintf(line, sizeof line, "\"ChkPort\"=dword:%08x\r\n\"ChkTmout\"=dword:%08x\r\n", a.port,
-                 timeoutSeconds);
-        t += line;
-        t += "\"CheckIt\"=hex:01\r\n\"ChkTime\"=dword:0000000a\r\n\r\n";
-    }
-    return t;
-}
-
-// One started program with its own folder, profile and trace file.
-struct ProgramRun {
-    std::string dir;
-    std::string profile;
-    std::string trace;
-    PROCESS_INFORMATION process{};
-
-    explicit ProgramRun(const std::string& tag)
-    {
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);
-        dir = std::string(temp) + "pwrun-" + tag + "-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(dir.c_str(), nullptr);
-        profile = dir + "\\test.pwpf";
-        trace = dir + "\\trace.txt";
-        DeleteFileA(trace.c_str());
-    }
-    ~ProgramRun()
-    {
-        if (process.hProcess) {
-            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(process.hProcess, 99);
-            CloseHandle(process.hProcess);
-        }
-        DeleteFileA(profile.c_str());
-        DeleteFileA(trace.c_str());
-        RemoveDirectoryA(dir.c_str());
-    }
-    void WriteProfile(const std::string& text)
-    {
-        WriteWholeFile(profile, text);
-    }
-    // Starts the program; returns the process (the caller closes it unless it is kept).
-    PROCESS_INFORMATION Start()
-    {
-        SetEnvironmentVariableA("PIGEONWATCH_TRACE", trace.c_str());
-        std::string line = "\"" + ProgramPath() + "\" /profile:" + profile;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::vector<char> buffer(line.begin(), line.end());
-        buffer.push_back('\0');
-        EXPECT_TRUE(CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &si, &pi))
-            << GetLastError();
-        if (pi.hThread)
-            CloseHandle(pi.hThread);
-        return pi;
-    }
-    void StartFirst() { process = Start(); }
-    std::string Trace() const { return ReadWholeFile(trace); }
-    bool WaitTrace(const std::string& text, DWORD ms) const
-    {
-        return PumpUntil([&] { return Trace().find(text) != std::string::npos; }, ms);
-    }
-    DWORD WaitExit(DWORD ms)
-    {
-        if (WaitForSingleObject(process.hProcess, ms) != WAIT_OBJECT_0)
-            return 12345;
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        return code;
-    }
-};
-
-std::string ItemText(HWND dialog, int id)
-{
-    char text[256] = "";
-    HWND item = GetDlgItem(dialog, id);
-    if (item)
-        SendMessageTimeoutA(item, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                            SMTO_ABORTIFHUNG, 2000, nullptr);
-    return text;
-}
-
-void Quit(HWND mainWindow)
-{
-    DWORD_PTR result;
-    SendMessageTimeoutA(mainWindow, kUmQuit, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 class PigeonwatchRun : public ::testing::Test {
 protected:
