@@ -20,6 +20,13 @@
 // Entries whose messages were deleted leave the mailbox only once the QUIT is
 // sent, since the server carries out a DELE only then: a session that ends
 // early leaves them marked, and the next check deletes them again.
+//
+// For the same reason the messages a filter returns to their senders are
+// reported only after the session's QUIT was accepted: a message returned and
+// deleted by a session that failed later is still on the server, and would
+// otherwise be reported again by every check that finds it. A message whose
+// report was not sent leaves the mailbox again, so that the next check finds
+// it new and returns it then.
 #include "app/engine/pop3_session.h"
 
 #include "app/engine/net_connection.h"
@@ -295,6 +302,13 @@ struct Walk {
     std::vector<MessageEntry*> deleted;
     CountFormat processFormat;
     CountFormat retrieveFormat;
+    // Messages to return to their senders once the QUIT is accepted: the
+    // header text, and the entry listed for the message (null when none).
+    struct PendingReport {
+        std::string headerText;
+        MessageEntry* entry;
+    };
+    std::vector<PendingReport> reports;
 };
 
 StatusCode Login(Walk& walk, const char* greeting)
@@ -432,7 +446,7 @@ StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number
 
     uint32_t action = walk.seams->filterAction(account->FilterContext, header);
     if (action & FILTER_RETURN)
-        walk.seams->returnUserUnknown(account, header);
+        walk.reports.push_back({header, nullptr});
     if (action & FILTER_SAVE)
         action |= FILTER_RETRIEVE;
 
@@ -489,6 +503,8 @@ StatusCode NewMessage(Walk& walk, uint32_t i, uint32_t count, const char* number
         result = MailboxAdd(walk.mailbox, &entry);
         if (result != ST_OK)
             return RecordFailure(session, result, nullptr);
+        if (action & FILTER_RETURN)
+            walk.reports.back().entry = MailboxEntryAt(*walk.mailbox, MailboxCount(*walk.mailbox) - 1);
     }
 
     if (action & FILTER_DELETE)
@@ -551,6 +567,40 @@ StatusCode DeletePending(Walk& walk)
         }
     }
     return ST_OK;
+}
+
+// Reads the reply to QUIT: true when the server accepted it (and so carried
+// out the session's DELE commands).
+bool QuitAccepted(SessionState& session)
+{
+    uint32_t length = 0;
+    int error = ReadReply(session.reader, &session.command.data, &session.command.capacity, kStatusLine.end,
+                          kStatusLine.limit, &length);
+    return error == 0 && strncmp(session.command.data, "+OK", 3) == 0;
+}
+
+// Returns the messages of the session to their senders.
+void SendReports(Walk& walk)
+{
+    for (const Walk::PendingReport& report : walk.reports)
+        walk.seams->returnUserUnknown(walk.account, report.headerText.c_str());
+    walk.reports.clear();
+}
+
+// Reports that were not sent: their messages' entries leave the mailbox.
+void ForgetUnreported(Walk& walk)
+{
+    if (walk.reports.empty())
+        return;
+    auto unreported = [](MessageEntry* entry, void* context) {
+        for (const Walk::PendingReport& report : *static_cast<std::vector<Walk::PendingReport>*>(context)) {
+            if (report.entry == entry)
+                return true;
+        }
+        return false;
+    };
+    MailboxRemoveIf(*walk.mailbox, unreported, &walk.reports);
+    walk.reports.clear();
 }
 
 // Takes the entries of deleted messages out of the mailbox, from the last
@@ -754,7 +804,7 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
 
     Mailbox** mailbox = request->WorkMailbox != nullptr ? request->WorkMailbox : &request->Account->Mailbox;
     Walk walk{&session, request, request->Account, mailbox, progress, seams, uint32_t(lines), true, {}, {}, false, {},
-              {IDS_POP3_PROCESS_MESSAGE, "", false}, {IDS_POP3_RETRIEVE_MESSAGE, "", false}};
+              {IDS_POP3_PROCESS_MESSAGE, "", false}, {IDS_POP3_RETRIEVE_MESSAGE, "", false}, {}};
 
     // Running out of memory anywhere in the session (a reply's copy, a text,
     // a collaborator) ends it like any other failure, without QUIT.
@@ -763,14 +813,20 @@ StatusCode Pop3Session(CheckRequest* request, SessionProgressFn progress)
         result = RunSession(walk);
         if (result == ST_OK && session.status.load() == ST_OK) {
             Report(progress, IDS_POP3_DISCONNECTING);
-            int error = NetSend(connection, "QUIT\r\n", 6);
+            // The reply to QUIT is waited for only when reports depend on it.
+            bool accepted = NetSend(connection, "QUIT\r\n", 6) == 0;
+            if (accepted && !walk.reports.empty())
+                accepted = QuitAccepted(session);
             NetClose(connection);
-            if (error == 0)
+            if (accepted) {
                 RemoveDeleted(walk);
+                SendReports(walk);
+            }
         }
     } catch (const std::bad_alloc&) {
         result = RecordFailure(session, ST_NO_MEMORY, nullptr);
     }
+    ForgetUnreported(walk);
 
     // Out of SessionAbort's reach before it is freed.
     PublishConnection(session, nullptr);

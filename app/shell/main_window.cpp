@@ -14,6 +14,7 @@
 #include "app/shell/check_reports.h"
 #include "app/shell/command_line.h"
 #include "app/shell/tray.h"
+#include "app/ui/filter_plugin.h"
 #include "app/ui/menu_loop.h"
 #include "app/ui/progress_window.h"
 #include "app/ui/profiles_dialog.h"
@@ -118,6 +119,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             UpdateTraySummary(nullptr, nullptr, nullptr);
         return 0;
     case UM_SHOWFILTERED:
+        TraceEvent("filtered message to show for %s", wParam ? reinterpret_cast<const char*>(wParam) : "");
         if (lParam) {
             const char* text = reinterpret_cast<const char*>(lParam);
             Seams().openPreviewWindow(reinterpret_cast<const char*>(wParam), text, strlen(text));
@@ -337,6 +339,7 @@ void ConnectShellHooks()
     ConnectPreviewWindow();
     ConnectSettingsDialog();
     ConnectTrayToSettings();
+    ConnectFilterPlugin();
 }
 
 HINSTANCE AppInstance()

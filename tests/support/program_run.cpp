@@ -74,10 +74,14 @@ ProgramRun::~ProgramRun()
     if (process.hProcess) {
         if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
             TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 10000);
         CloseHandle(process.hProcess);
     }
     DeleteFileA(profile.c_str());
     DeleteFileA(trace.c_str());
+    // A copy of the program made in the folder goes with it.
+    if (program.compare(0, dir.size() + 1, dir + "\\") == 0)
+        DeleteFileA(program.c_str());
     RemoveDirectoryA(dir.c_str());
 }
 

@@ -490,6 +490,8 @@ TEST_F(Pop3Test, FilterActionsAreCarriedOutInOrder)
             replies.push_back(Ok("1 100"));
         if (c.commands.find("DELE 1") != std::string::npos)
             replies.push_back(Ok());
+        if (c.action & 0x20)
+            replies.push_back(Ok("bye"));  // a report waits for the QUIT to be accepted
         ScriptedPeer peer({Pop3Script(kGreeting, replies)});
         EXPECT_EQ(Check(peer), c.result) << c.name;
         EXPECT_EQ(peer.Transcript(), "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\nTOP 1 0\r\n" + c.commands) << c.name;
@@ -511,6 +513,61 @@ TEST_F(Pop3Test, FilterActionsAreCarriedOutInOrder)
                 << "the entry is built from the header text even after a retrieval: " << c.name;
         }
         g_fake.saveTexts.clear();
+    }
+}
+
+// A message returned to its sender is reported once the session's QUIT was
+// accepted, and only then: a session that fails after the DELE leaves the
+// message on the server, and the check that finds it again reports it. A
+// message kept on the server whose report was not sent comes back as new.
+TEST_F(Pop3Test, ReturnedMessagesAreReportedOnlyAfterTheQuitIsAccepted)
+{
+    const std::string login = "USER joe\r\nPASS secret\r\nSTAT\r\nUIDL\r\n";
+    const struct {
+        const char* name;
+        uint32_t action;
+        std::vector<std::string> failing;  // the replies of a check that fails after the first message
+        std::string failingCommands;
+        std::vector<std::string> passing;  // then the replies of a check that ends well
+        std::string passingCommands;
+        size_t reports;                    // reports sent by the two checks together
+        std::string entries;
+    } cases[] = {
+        {"returned and deleted", 0x21,
+         {Ok(), Ok(), Ok("2 200"), Multi("1 a\r\n2 b\r\n"), Headers("one"), Ok(), Err("gone")},
+         login + "TOP 1 0\r\nDELE 1\r\nTOP 2 0\r\n",
+         {Ok(), Ok(), Ok("2 200"), Multi("1 a\r\n2 b\r\n"), Headers("one"), Ok(), Headers("two"), Ok(), Ok("bye")},
+         login + "TOP 1 0\r\nDELE 1\r\nTOP 2 0\r\nDELE 2\r\nQUIT\r\n", 2, ""},
+        {"returned and kept", 0x20,
+         {Ok(), Ok(), Ok("2 200"), Multi("1 a\r\n2 b\r\n"), Headers("one"), Ok("1 100"), Err("gone")},
+         login + "TOP 1 0\r\nLIST 1\r\nTOP 2 0\r\n",
+         {Ok(), Ok(), Ok("2 200"), Multi("1 a\r\n2 b\r\n"), Headers("one"), Ok("1 100"), Headers("two"),
+          Ok("2 100"), Ok("bye")},
+         login + "TOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nLIST 2\r\nQUIT\r\n", 2, "a=0 b=0 "},
+        {"QUIT refused", 0x21,
+         {Ok(), Ok(), Ok("1 100"), Multi("1 a\r\n"), Headers("one"), Ok(), Err("some deleted messages not removed")},
+         login + "TOP 1 0\r\nDELE 1\r\nQUIT\r\n",
+         {Ok(), Ok(), Ok("1 100"), Multi("1 a\r\n"), Headers("one"), Ok(), Ok("bye")},
+         login + "TOP 1 0\r\nDELE 1\r\nQUIT\r\n", 1, ""},
+    };
+    for (const auto& c : cases) {
+        MailboxDestroy(&account->Mailbox);
+        g_fake.returned.clear();
+        g_fake.filterAction = c.action;
+        {
+            ScriptedPeer peer({Pop3Script(kGreeting, c.failing)});
+            Check(peer);
+            EXPECT_EQ(peer.Transcript(), c.failingCommands) << c.name;
+            EXPECT_TRUE(g_fake.returned.empty()) << c.name << ": nothing is reported yet";
+            EXPECT_EQ(Entries(), "") << c.name << ": the unreported message is not kept as seen";
+        }
+        ScriptedPeer peer({Pop3Script(kGreeting, c.passing)});
+        EXPECT_EQ(Check(peer), ST_OK) << c.name;
+        EXPECT_EQ(peer.Transcript(), c.passingCommands) << c.name;
+        ASSERT_EQ(g_fake.returned.size(), c.reports) << c.name;
+        EXPECT_EQ(g_fake.returned[0].substr(0, 10), "\nReceived:") << c.name << ": the header text is returned";
+        EXPECT_NE(g_fake.returned[0].find("Subject: one"), std::string::npos) << c.name;
+        EXPECT_EQ(Entries(), c.entries) << c.name;
     }
 }
 

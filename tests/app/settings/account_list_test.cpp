@@ -13,6 +13,7 @@
 #include "app/settings/settings_seams.h"
 #include "common/fixed_text.h"
 #include "settings_test_support.h"
+#include "support/registry_keys.h"
 
 using namespace settings_test;
 
@@ -24,48 +25,6 @@ std::string AccountKey(const char* name)
 }
 
 class AccountList : public CleanStoreTest {};
-
-// A key below HKCU that may be read and deleted but not written to, for as
-// long as the object lives; afterwards anyone may do anything with it.
-class ReadOnlyKey {
-public:
-    explicit ReadOnlyKey(const std::string& path) : path_(path)
-    {
-        PSID everyone = nullptr;
-        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-        AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-        alignas(DWORD) uint8_t acl[256];
-        InitializeAcl(reinterpret_cast<ACL*>(acl), sizeof acl, ACL_REVISION);
-        AddAccessAllowedAce(reinterpret_cast<ACL*>(acl), ACL_REVISION,
-                            KEY_READ | WRITE_DAC | DELETE, everyone);
-        SECURITY_DESCRIPTOR descriptor;
-        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-        SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<ACL*>(acl), FALSE);
-        HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, WRITE_DAC,
-                                  nullptr, &key, nullptr), ERROR_SUCCESS);
-        EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS);
-        RegCloseKey(key);
-        FreeSid(everyone);
-        // Make sure the key is locked indeed.
-        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, &key),
-                  ERROR_ACCESS_DENIED);
-    }
-    ~ReadOnlyKey()
-    {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
-            return;
-        SECURITY_DESCRIPTOR open;
-        InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-        SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &open);
-        RegCloseKey(key);
-    }
-
-private:
-    std::string path_;
-};
 
 TEST_F(AccountList, LoadAppliesDefaults)
 {

@@ -1,0 +1,34 @@
+// registry_keys.h: raw access to keys below HKEY_CURRENT_USER for tests that
+// plant values the program reads and inspect what it wrote, and a key that
+// cannot be written to.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes a text (REG_SZ) or a number (REG_DWORD) value, creating the key;
+// a failure fails the running test.
+void PutRegistryText(const std::string& key, const std::string& name, const std::string& text);
+void PutRegistryNumber(const std::string& key, const std::string& name, uint32_t number);
+
+// The values of a key, sorted by name, each as "name=text" for a text and
+// "name=#number" (decimal) for a number; empty when the key is missing.
+std::vector<std::string> RegistryValues(const std::string& key);
+
+bool RegistryKeyExists(const std::string& key);
+
+// Deletes the key with everything below it (a missing key is fine).
+void DeleteRegistryTree(const std::string& key);
+
+// A key below HKCU that may be read and deleted but not written to, for as
+// long as the object lives; afterwards anyone may do anything with it.
+class ReadOnlyKey {
+public:
+    explicit ReadOnlyKey(const std::string& path);
+    ~ReadOnlyKey();
+    ReadOnlyKey(const ReadOnlyKey&) = delete;
+    ReadOnlyKey& operator=(const ReadOnlyKey&) = delete;
+
+private:
+    std::string path_;
+};
