@@ -6,7 +6,7 @@
 
 namespace {
 
-using Exclusive = std::unique_lock<std::shared_mutex>;
+using Exclusive = std::unique_lock<std::mutex>;
 
 auto Find(RuleList* list, const FilterRule* rule)
 {

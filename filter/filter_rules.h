@@ -5,8 +5,10 @@
 // an ordered list of rules and a default action for messages no rule
 // matches. The rules are matched on the check thread while the dialogs may
 // change them on the user-interface thread ("Add filter" works during a
-// check), so every change takes the list's lock exclusively and matching
-// takes it shared: matching never sees a list being changed. A rule lives at
+// check), so every change, every match and every save holds the list's lock:
+// matching never sees a list being changed. It is a plain mutex: matching is
+// short, and the reader-writer lock of the mingw-w64 thread library let a
+// removal run beside a match under contention. A rule lives at
 // one address from the moment it is added until it is removed, so that a
 // dialog row can keep it.
 //
@@ -16,7 +18,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,8 +65,9 @@ struct RuleList {
     uint32_t defaultAction = 0;
     // Set by every change; cleared when the set has been saved.
     bool dirty = false;
-    // Held shared by matching and saving, exclusively by every change.
-    mutable std::shared_mutex lock;
+    // Held by matching, saving and every change. Matching takes an account's
+    // set before the global one, and nothing takes them the other way round.
+    mutable std::mutex lock;
 };
 
 // Appends a copy of rule at the end (*added, when given, is where it now

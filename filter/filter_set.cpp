@@ -76,7 +76,7 @@ struct StoredValues {
 
 StoredValues CollectValues(const RuleList& list)
 {
-    std::shared_lock<std::shared_mutex> hold(list.lock);
+    std::lock_guard<std::mutex> hold(list.lock);
     StoredValues values;
     values.rules.reserve(list.rules.size());
     for (size_t i = 0; i < list.rules.size(); ++i)

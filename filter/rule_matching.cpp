@@ -10,7 +10,7 @@
 
 namespace {
 
-using Shared = std::shared_lock<std::shared_mutex>;
+using Held = std::unique_lock<std::mutex>;
 
 // The header fields of one message, each decoded the first time a rule asks
 // for it and kept for the rest of the match, across both sets.
@@ -121,12 +121,12 @@ uint32_t MatchMessage(const RuleList* set, const RuleList* global, const char* h
         return 0;
     if (global == set)
         global = nullptr;  // its rules are walked once, under the one lock
-    Shared holdSet(set->lock);
+    Held holdSet(set->lock);
     if (header == nullptr)
         return set->defaultAction;
-    Shared holdGlobal;
+    Held holdGlobal;
     if (global != nullptr)
-        holdGlobal = Shared(global->lock);
+        holdGlobal = Held(global->lock);
 
     MessageFields fields(header);
     Combination combination;
