@@ -1,0 +1,94 @@
+// send_job.h: one message to send, and the send thread that sends it.
+//
+// Everything the program sends goes through one SMTP session that runs on a
+// thread of its own: a message written in the compose window and the
+// "User unknown" report. A caller fills a SendJob, hands it to the send
+// thread, and either waits for it behind the modal send progress dialog
+// (SendAndWait) or lets it run detached, when the thread owns and frees the
+// job. The session itself is in smtp_session.h.
+#pragma once
+#include "app/engine/mail_records.h"
+#include "common/status_code.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct MimeMessage;
+struct NetConnection;
+
+enum : uint32_t {
+    SendModeComposed = 101,  // header fields from the job, body from message
+    SendModeRaw = 102,       // replyTo holds the whole message text
+};
+
+// Capacity of SendJob::errorText, the terminator included.
+constexpr uint32_t kSendErrorCapacity = 1025;
+
+// One message to send. A caller builds it zero-filled (NewSendJob); every
+// text but `message` is a heap copy the job owns (ReleaseSendJob frees them).
+struct SendJob {
+    char* heloName;     // name given with EHLO/HELO; null: the local host name
+    char* server;       // SMTP server host name or dotted address
+    char* login;        // present (even empty): EHLO and authentication
+    char* password;
+    uint16_t port;
+    uint32_t timeout;   // seconds, for every reply
+    char* proxyServer;  // filled by the send thread from ProxySocksServer
+    uint32_t proxyParam;
+    char* fromAddress;  // envelope sender and the From header's address
+    char* to;           // recipients as typed: commas, semicolons or blanks
+    uint32_t mode;      // SendModeComposed or SendModeRaw
+    char* replyTo;      // composed: the Reply-To address; raw: the message
+    char* fromName;     // display name of the From header
+    char* cc;
+    char* bcc;          // never written into the header
+    char* subject;
+    MimeMessage* message;  // composed mode's body; not owned
+    uint32_t result;       // the session's return value (see SendAndWait)
+    char errorText[kSendErrorCapacity];  // what went wrong, in words
+};
+
+// One running send.
+struct SendThreadControl {
+    SendJob* job;
+    HANDLE startedEvent;  // manual reset; set by the thread as its first act
+    HANDLE thread;
+    HWND ownerWindow;     // progress goes to its last active popup; null when detached
+    // The session's connection while there is one, published under the
+    // control block's lock, so that Cancel can abort it from another thread.
+    NetConnection* connection;
+    uint32_t detached;    // a detached send frees its control block and job itself
+};
+
+// A new zero-filled job; null without memory.
+SendJob* NewSendJob();
+// Frees the job's texts and the job. Null is ignored.
+void ReleaseSendJob(SendJob* job);
+// Replaces *field with a heap copy of text (null or empty text: null).
+// ST_NO_MEMORY leaves the field as it was.
+StatusCode SetJobText(char** field, const char* text);
+
+// The job's server, port, timeout and credentials from the account's sending
+// settings: SendSecured 0 no login; 2 the incoming server's login and
+// password; any other value SendLogin and SendPswd. A password the account
+// does not store ("Ask Once", "Ask Each Time") is asked for with the password
+// prompt over owner when mayAsk is set ("Ask Once" answers are kept for the
+// program's run, as the check keeps them); without mayAsk such an account
+// fails with ST_NOT_READY. ST_CANCELLED when the user cancels the prompt;
+// ST_NO_MEMORY.
+StatusCode FillSendAccount(SendJob* job, Account* account, HWND owner, bool mayAsk);
+
+// Starts the send thread. Detached: the thread frees the job and its control
+// block, and *control is not used. Otherwise *control receives the block at
+// once, and the caller waits for the thread and frees the block (as
+// SendAndWait does). ST_BAD_ARGUMENT without job, or without control when not
+// detached; ST_NO_MEMORY; ST_SERVER_ERROR when the thread could not start
+// (its reason in the job's errorText when not detached).
+StatusCode StartSendThread(HWND owner, SendJob* job, bool detached, SendThreadControl** control);
+
+// Sends the job on a send thread behind the modal send progress dialog over
+// owner; Cancel aborts the session. Returns 0 when the message was sent,
+// ST_SERVER_ERROR otherwise (the reason in the job's errorText); a failure to
+// start the thread is returned as it is. The caller keeps and frees the job.
+StatusCode SendAndWait(HWND owner, SendJob* job);
