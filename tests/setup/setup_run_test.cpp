@@ -241,7 +241,7 @@ TEST_F(SetupRun, BlanksAreRefusedAndCancelAtTheQuestionInstallsNothing)
     ASSERT_NE(license, nullptr);
     char text[64] = "";
     SendDlgItemMessageA(license, kLicenseText, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    EXPECT_EQ(std::string(text).rfind("Pigeonwatch 6.3\r\nLicense", 0), 0u) << text;
+    EXPECT_EQ(std::string(text).rfind("Pigeonwatch is a mail notifier", 0), 0u) << text;
     PostMessageA(license, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(license); }, 10000));
     run.Press(IDCANCEL);
