@@ -3,13 +3,18 @@
 
 The picture is a letter going into an open parcel: the program's blue
 envelope above a brown box, with a green arrow pointing down into it. The
-file holds a 16 x 16 and a 32 x 32 image in 32-bit colour with an AND mask.
+file holds a 16 x 16 and a 32 x 32 image in 32-bit colour with an AND mask,
+written by the program's icon script (app/resources/icons/make_icons.py).
 Run it from anywhere; it writes next to itself.
 """
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The program's icon script draws and writes the pictures (a build tool; the
+# installer itself shares no code with the program).
+sys.path.insert(0, os.path.join(HERE, "..", "..", "app", "resources", "icons"))
+import make_icons  # noqa: E402
 
 PAPER = (236, 240, 246)
 BLUE = (40, 86, 160)
@@ -63,54 +68,8 @@ def draw(x, y):
     return envelope((x - 0.10) / 0.56, (y - 0.14) / 0.56)
 
 
-def render(size):
-    """Rows bottom-up of (r, g, b, a), sampled 4 x 4 per pixel."""
-    rows = []
-    n = 4
-    for py in range(size - 1, -1, -1):
-        row = []
-        for px in range(size):
-            acc = [0, 0, 0]
-            hits = 0
-            for sy in range(n):
-                for sx in range(n):
-                    c = draw((px + (sx + 0.5) / n) / size, (py + (sy + 0.5) / n) / size)
-                    if c is not None:
-                        hits += 1
-                        for i in range(3):
-                            acc[i] += c[i]
-            if hits:
-                row.append((acc[0] // hits, acc[1] // hits, acc[2] // hits, 255 * hits // (n * n)))
-            else:
-                row.append((0, 0, 0, 0))
-        rows.append(row)
-    return rows
-
-
-def image_data(rows, size):
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = b"".join(struct.pack("BBBB", b, g, r, a) for row in rows for (r, g, b, a) in row)
-    mask_stride = ((size + 31) // 32) * 4
-    mask = b""
-    for row in rows:
-        bits = bytearray(mask_stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if a < 128:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        mask += bytes(bits)
-    return header + pixels + mask
-
-
 def main():
-    sizes = (16, 32)
-    images = [image_data(render(s), s) for s in sizes]
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for s, data in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", s, s, 0, 0, 1, 32, len(data), offset)
-        offset += len(data)
-    with open(os.path.join(HERE, "setup.ico"), "wb") as f:
-        f.write(out + b"".join(images))
+    make_icons.write_ico(os.path.join(HERE, "setup.ico"), draw)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 // and nothing beside it.
 #include "setup/carried_files.h"
 
+#include "support/installer_run.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +57,6 @@ FILETIME Stamp()
     return time;
 }
 
-FILETIME LastWrite(const std::string& path)
-{
-    FILETIME written{};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    GetFileTime(file, nullptr, nullptr, &written);
-    CloseHandle(file);
-    return written;
-}
 
 TEST(CarriedFiles, ANewFileAndAReplacedOneAreWholeWithTheStampAndAlone)
 {
@@ -72,7 +65,9 @@ TEST(CarriedFiles, ANewFileAndAReplacedOneAreWholeWithTheStampAndAlone)
     const std::string bytes(300000, 'p');
     ASSERT_TRUE(WriteFileWhole(target.c_str(), bytes.data(), bytes.size(), Stamp())) << GetLastError();
     EXPECT_TRUE(ReadWholeFile(target) == bytes);
-    const FILETIME written = LastWrite(target), stamp = Stamp();
+    FILETIME written{};
+    const FILETIME stamp = Stamp();
+    ASSERT_TRUE(LastWriteTime(target, &written));
     EXPECT_EQ(CompareFileTime(&written, &stamp), 0);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"Pigeonwatch.exe"});
 

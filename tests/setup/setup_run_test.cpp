@@ -63,12 +63,9 @@ FILETIME StampTime()
 
 bool HasStampTime(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     FILETIME written{};
-    const bool read = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
-    CloseHandle(file);
     const FILETIME stamp = StampTime();
-    return read && CompareFileTime(&written, &stamp) == 0;
+    return LastWriteTime(path, &written) && CompareFileTime(&written, &stamp) == 0;
 }
 
 std::string Question(const std::string& destination, bool group, bool desktop)
@@ -109,17 +106,8 @@ std::vector<int> IconGroups(const std::string& program)
     return ids;
 }
 
-class SetupRun : public ::testing::Test {
+class SetupRun : public InstallationTest {
 protected:
-    void SetUp() override
-    {
-        if (!InFreshPrefix())
-            GTEST_SKIP() << "installs into the system: runs only in its own prefix (scripts/fresh-prefix)";
-        ASSERT_EQ(FindWindowA("Pigeonwatch", "Pigeonwatch"), nullptr) << "a Pigeonwatch is running";
-        // What an earlier case installed goes.
-        RemoveInstallation();
-    }
-
     void ExpectInstalledFiles(const std::string& folder)
     {
         for (const InstalledFile& file : InstalledFiles()) {

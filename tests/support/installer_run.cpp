@@ -2,6 +2,7 @@
 // of what it installed (see installer_run.h).
 #include "support/installer_run.h"
 
+#include "support/program_run.h"
 #include "support/registry_keys.h"
 #include "support/window_waits.h"
 
@@ -20,10 +21,12 @@ constexpr int kDesktop = 1014;      // "Add a Pigeonwatch icon on the desktop"
 constexpr int kInstall = 1016;      // "&Install >"
 constexpr int kBoxText = 0xFFFF;    // a message box's text
 
+// A window's text. Not SMTO_ABORTIFHUNG: the installer's thread counts as
+// hung right after it waited for a running program to end.
 std::string Text(HWND window)
 {
     char text[1024] = "";
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
                         nullptr);
     return text;
 }
@@ -81,6 +84,14 @@ bool InFreshPrefix()
     return GetEnvironmentVariableA("PW_FRESH_PREFIX", value, sizeof value) > 0 && strcmp(value, "1") == 0;
 }
 
+void InstallationTest::SetUp()
+{
+    if (!InFreshPrefix())
+        GTEST_SKIP() << "installs into the system: runs only in its own prefix (scripts/fresh-prefix)";
+    ASSERT_EQ(FindWindowA("Pigeonwatch", "Pigeonwatch"), nullptr) << "a Pigeonwatch is running";
+    RemoveInstallation();
+}
+
 InstallerRun::InstallerRun(const std::string& setupPath)
 {
     std::string line = "\"" + setupPath + "\"";
@@ -123,14 +134,14 @@ std::string InstallerRun::Destination() const
 void InstallerRun::Choose(const std::string& destination, bool group, bool desktop)
 {
     SendMessageTimeoutA(GetDlgItem(dialog_, kDestination), WM_SETTEXT, 0,
-                        reinterpret_cast<LPARAM>(destination.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+                        reinterpret_cast<LPARAM>(destination.c_str()), SMTO_NORMAL, 5000, nullptr);
     for (const auto& [id, wanted] : {std::pair<int, bool>{kGroup, group}, {kDesktop, desktop}}) {
         HWND box = GetDlgItem(dialog_, id);
         DWORD_PTR state = 0;
-        SendMessageTimeoutA(box, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+        SendMessageTimeoutA(box, BM_GETCHECK, 0, 0, SMTO_NORMAL, 5000, &state);
         if ((state == BST_CHECKED) != wanted)
-            SendMessageTimeoutA(box, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-        SendMessageTimeoutA(box, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+            SendMessageTimeoutA(box, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, nullptr);
+        SendMessageTimeoutA(box, BM_GETCHECK, 0, 0, SMTO_NORMAL, 5000, &state);
         EXPECT_EQ(state == BST_CHECKED, wanted) << "box " << id;
     }
 }
@@ -179,11 +190,7 @@ HWND InstallerRun::WaitForWindow(const char* title, DWORD timeoutMs) const
 
 DWORD InstallerRun::WaitExit(DWORD timeoutMs)
 {
-    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0)
-        return 12345;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
+    return ProcessExitCode(process_.hProcess, timeoutMs);
 }
 
 std::string BoxTitle(HWND box)
@@ -302,6 +309,16 @@ void RemoveInstallation()
     RemoveFolderTree(StartMenuProgramsFolder() + "\\Pigeonwatch");
     DeleteFileA((UserDesktopFolder() + "\\Pigeonwatch 6.3.lnk").c_str());
     DeleteMachineRegistryTree(kUninstallKey);
+}
+
+bool LastWriteTime(const std::string& path, FILETIME* time)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool read = GetFileTime(file, nullptr, nullptr, time) != FALSE;
+    CloseHandle(file);
+    return read;
 }
 
 void RemoveFolderTree(const std::string& folder)

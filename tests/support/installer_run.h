@@ -9,6 +9,7 @@
 // run in a Wine prefix of their own (scripts/fresh-prefix), which
 // InFreshPrefix() tells.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -17,6 +18,14 @@
 // Whether this test program runs in the fresh prefix made for it
 // (PW_FRESH_PREFIX=1, set by CTest with that prefix).
 bool InFreshPrefix();
+
+// The fixture of the tests that install: skipped outside the fresh prefix;
+// each case begins with no Pigeonwatch running and with what an earlier
+// case installed removed (RemoveInstallation).
+class InstallationTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
 
 class InstallerRun {
 public:
@@ -85,6 +94,9 @@ ShortcutInfo ReadShortcut(const std::string& linkPath);
 
 // Removes a folder with everything in it (a missing one is fine).
 void RemoveFolderTree(const std::string& folder);
+
+// A file's last-write time; false when it cannot be read.
+bool LastWriteTime(const std::string& path, FILETIME* time);
 
 // The uninstall entry's key below HKEY_LOCAL_MACHINE.
 extern const char kUninstallKey[];

@@ -53,11 +53,10 @@ PROCESS_INFORMATION StartUninstall(const std::string& folder)
     return process;
 }
 
+// The exit code of a process started here, whose handle then goes.
 DWORD ExitCode(HANDLE process, DWORD timeoutMs)
 {
-    DWORD code = 12345;
-    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process, &code);
+    const DWORD code = ProcessExitCode(process, timeoutMs);
     CloseHandle(process);
     return code;
 }
@@ -99,14 +98,13 @@ bool HasValue(const std::vector<std::string>& values, const std::string& prefix)
     return false;
 }
 
-class UninstallRun : public ::testing::Test {
+class UninstallRun : public InstallationTest {
 protected:
     void SetUp() override
     {
-        if (!InFreshPrefix())
-            GTEST_SKIP() << "installs into the system: runs only in its own prefix (scripts/fresh-prefix)";
-        ASSERT_EQ(FindWindowA("Pigeonwatch", "Pigeonwatch"), nullptr) << "a Pigeonwatch is running";
-        RemoveInstallation();
+        InstallationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         DeleteRegistryTree(kBrindorKey);
         for (const std::string& copy : TemporaryCopies())
             ADD_FAILURE() << "a temporary copy was left behind: " << copy;
