@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kInstall = 1016;
 constexpr int kLicense = 1007;
+constexpr int kBrowse = 1001;
 constexpr int kLicenseText = 1009;
 
 std::string Built(const char* unixPath)
@@ -202,7 +203,7 @@ TEST_F(SetupRun, BothBoxesClearedMakeNoLinkButWriteFilesAndEntryAndRemoveEarlier
     EXPECT_EQ(WaitForFolderWindow("Pigeonwatch", 0), nullptr);
 }
 
-TEST_F(SetupRun, BlanksAreRefusedAndCancelAtTheQuestionInstallsNothing)
+TEST_F(SetupRun, BlanksAreRefusedCancelInstallsNothingTheLicenseAndBrowse)
 {
     InstallerRun run(SetupProgram());
     ASSERT_NE(run.Dialog(), nullptr);
@@ -232,6 +233,18 @@ TEST_F(SetupRun, BlanksAreRefusedAndCancelAtTheQuestionInstallsNothing)
     EXPECT_EQ(std::string(text).rfind("Pigeonwatch is a mail notifier", 0), 0u) << text;
     PostMessageA(license, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(license); }, 10000));
+
+    // "B&rowse" opens at the nearest folder of the typed path that exists,
+    // and the folder chosen comes back.
+    run.Choose("C:\\windows\\system32\\no such folder\\deeper", true, true);
+    run.Press(kBrowse);
+    HWND browser = run.WaitForWindow(nullptr);
+    ASSERT_NE(browser, nullptr);
+    PostMessageA(browser, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(browser); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return run.Destination() != "C:\\windows\\system32\\no such folder\\deeper"; },
+                          10000));
+    EXPECT_EQ(run.Destination(), "C:\\windows\\system32");
     run.Press(IDCANCEL);
     EXPECT_EQ(run.WaitExit(10000), 0u);
 }

@@ -180,8 +180,10 @@ HWND InstallerRun::WaitForWindow(const char* title, DWORD timeoutMs) const
     HWND found = nullptr;
     PumpUntil(
         [&] {
-            found = FindTopWindow(
-                [&](HWND window) { return ProcessOf(window) == id && window != dialog_ && Text(window) == title; });
+            found = FindTopWindow([&](HWND window) {
+                return ProcessOf(window) == id && window != dialog_ &&
+                       (title != nullptr ? Text(window) == title : ClassOf(window) == "#32770");
+            });
             return found != nullptr;
         },
         timeoutMs);

@@ -48,8 +48,9 @@ public:
     HWND WaitForMessageBox(DWORD timeoutMs = 30000) const;
     // Presses the box's button and waits for the box to go.
     void Answer(HWND box, int button) const;
-    // A visible window of the installer with that title other than the
-    // main dialog (the licence); null when none came in time.
+    // A visible window of the installer with that title (null: any dialog)
+    // other than the main dialog, such as the licence or the folder
+    // browser; null when none came in time.
     HWND WaitForWindow(const char* title, DWORD timeoutMs = 10000) const;
     // The exit code, or 12345 when the installer did not end in time.
     DWORD WaitExit(DWORD timeoutMs);
