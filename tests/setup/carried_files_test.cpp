@@ -4,7 +4,8 @@
 // and nothing beside it.
 #include "setup/carried_files.h"
 
-#include "support/installer_run.h"
+#include "support/dialog_driver.h"
+#include "support/test_folders.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,39 +16,21 @@
 
 namespace {
 
-// A folder of its own in the temporary folder, removed with its files.
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);
-        path = std::string(temp) + "pw-setup-files-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(path.c_str(), nullptr);
-    }
-    ~Folder()
-    {
-        for (const std::string& name : Names()) {
-            SetFileAttributesA((path + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA((path + "\\" + name).c_str());
-        }
-        RemoveDirectoryA(path.c_str());
-    }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
-                names.push_back(found.cFileName);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+// The names of the files in a folder.
+std::vector<std::string> Names(const TempFolder& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(folder.File("*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
         return names;
-    }
-};
+    do {
+        if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
 
 FILETIME Stamp()
 {
@@ -60,8 +43,8 @@ FILETIME Stamp()
 
 TEST(CarriedFiles, ANewFileAndAReplacedOneAreWholeWithTheStampAndAlone)
 {
-    Folder folder;
-    const std::string target = folder.path + "\\Pigeonwatch.exe";
+    TempFolder folder;
+    const std::string target = folder.File("Pigeonwatch.exe");
     const std::string bytes(300000, 'p');
     ASSERT_TRUE(WriteFileWhole(target.c_str(), bytes.data(), bytes.size(), Stamp())) << GetLastError();
     EXPECT_TRUE(ReadWholeFile(target) == bytes);
@@ -69,18 +52,18 @@ TEST(CarriedFiles, ANewFileAndAReplacedOneAreWholeWithTheStampAndAlone)
     const FILETIME stamp = Stamp();
     ASSERT_TRUE(LastWriteTime(target, &written));
     EXPECT_EQ(CompareFileTime(&written, &stamp), 0);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"Pigeonwatch.exe"});
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"Pigeonwatch.exe"});
 
     const std::string shorter = "a shorter program";
     ASSERT_TRUE(WriteFileWhole(target.c_str(), shorter.data(), shorter.size(), Stamp())) << GetLastError();
     EXPECT_EQ(ReadWholeFile(target), shorter);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"Pigeonwatch.exe"});
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"Pigeonwatch.exe"});
 }
 
 TEST(CarriedFiles, ATargetThatCannotBeReplacedStaysAsItWas)
 {
-    Folder folder;
-    const std::string target = folder.path + "\\pwfilter.dll";
+    TempFolder folder;
+    const std::string target = folder.File("pwfilter.dll");
     WriteWholeFile(target, "the old library");
     // In use, as a running program's library is: open without leave to
     // delete or rename it.
@@ -91,12 +74,12 @@ TEST(CarriedFiles, ATargetThatCannotBeReplacedStaysAsItWas)
     EXPECT_NE(GetLastError(), 0u);
     CloseHandle(inUse);
     EXPECT_EQ(ReadWholeFile(target), "the old library");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"pwfilter.dll"});
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"pwfilter.dll"});
 
     // A folder that does not exist takes no file.
-    const std::string nowhere = folder.path + "\\missing\\Pigeonwatch.html";
+    const std::string nowhere = folder.File("missing\\Pigeonwatch.html");
     EXPECT_FALSE(WriteFileWhole(nowhere.c_str(), bytes.data(), bytes.size(), Stamp()));
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"pwfilter.dll"});
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"pwfilter.dll"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/mail_fixture.h"
 #include "support/program_run.h"
 #include "support/registry_keys.h"
+#include "support/test_folders.h"
 #include "support/test_files.h"
 #include "support/window_waits.h"
 

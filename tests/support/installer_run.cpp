@@ -4,6 +4,7 @@
 
 #include "support/program_run.h"
 #include "support/registry_keys.h"
+#include "support/test_folders.h"
 #include "support/window_waits.h"
 
 #include <gtest/gtest.h>
@@ -311,35 +312,4 @@ void RemoveInstallation()
     RemoveFolderTree(StartMenuProgramsFolder() + "\\Pigeonwatch");
     DeleteFileA((UserDesktopFolder() + "\\Pigeonwatch 6.3.lnk").c_str());
     DeleteMachineRegistryTree(kUninstallKey);
-}
-
-bool LastWriteTime(const std::string& path, FILETIME* time)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool read = GetFileTime(file, nullptr, nullptr, time) != FALSE;
-    CloseHandle(file);
-    return read;
-}
-
-void RemoveFolderTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolderTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
 }

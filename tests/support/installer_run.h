@@ -93,12 +93,6 @@ struct ShortcutInfo {
 };
 ShortcutInfo ReadShortcut(const std::string& linkPath);
 
-// Removes a folder with everything in it (a missing one is fine).
-void RemoveFolderTree(const std::string& folder);
-
-// A file's last-write time; false when it cannot be read.
-bool LastWriteTime(const std::string& path, FILETIME* time);
-
 // The uninstall entry's key below HKEY_LOCAL_MACHINE.
 extern const char kUninstallKey[];
 
