@@ -15,16 +15,24 @@ set(PW_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixture)
 # printer list in line with the CUPS server it sees, so a program that saw
 # another server would delete the test printer under the printing test.
 set(PW_PRINT_FIXTURE_DIR ${CMAKE_BINARY_DIR}/print-fixture)
+# The Wine prefix of the tests that install and uninstall the program
+# (scripts/fresh-prefix): made anew for each run, shared by those tests in
+# turn, each cleaning up after the one before.
+set(PW_FRESH_PREFIX_DIR ${CMAKE_BINARY_DIR}/fresh-prefix)
 
-# pw_add_test(name SOURCES ... LIBS ... [SERVERS] [PRINTER] [STORE] [DISPLAY] [TIMEOUT s])
+# pw_add_test(name SOURCES ... LIBS ... [SERVERS] [PRINTER] [STORE] [DISPLAY] [FRESH_PREFIX] [TIMEOUT s])
 #   SERVERS  the test needs the shared POP3 server and SOCKS proxy
 #   PRINTER  the test needs the private CUPS server and its PDF printer
 #   STORE    the test works in the program's settings key of the Wine prefix's
 #            registry (or starts the program, which does): no two such tests
 #            run at the same time
 #   DISPLAY  the test opens windows, so it runs with an X display
+#   FRESH_PREFIX  the test installs or uninstalls the program: it runs in the
+#            fresh prefix (with Wine's menu builder off and a time zone away
+#            from UTC, so that a time written as local where UTC belongs
+#            shows), one such test at a time
 function(pw_add_test name)
-  cmake_parse_arguments(T "SERVERS;PRINTER;STORE;DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERVERS;PRINTER;STORE;DISPLAY;FRESH_PREFIX" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -41,6 +49,13 @@ function(pw_add_test name)
   endif()
   if(T_PRINTER)
     list(APPEND fixtures printserver)
+  endif()
+  if(T_FRESH_PREFIX)
+    list(APPEND fixtures fresh_prefix)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "PW_WINEPREFIX=${PW_FRESH_PREFIX_DIR}" "WINEPREFIX=${PW_FRESH_PREFIX_DIR}" "PW_FRESH_PREFIX=1"
+      "WINEDLLOVERRIDES=mscoree,mshtml=\;winemenubuilder.exe=d" "TZ=Asia/Kolkata")
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK fresh_prefix)
   endif()
   if(fixtures)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")

@@ -267,6 +267,20 @@
 #define IDS_NO_ACTIVE_PROFILE 11610
 #define IDS_FILE_WRITE_FAILED 11611
 #define IDS_PROFILE_FILE_FAILED 11612
+#define IDS_HELP_MISSING 11613
+
+// Help topics: the numbers the windows pass to ShowHelp with HELP_CONTEXT.
+// The help file (app/help/Pigeonwatch.html) has the anchor "topic-<hex>" of
+// each (the saved messages' 0 is "topic-0"), and "contents" for the
+// contents; the test pw_help_topics reads both.
+#define IDH_SAVED_MESSAGES 0
+#define IDH_SETTINGS_ACCOUNTS 0x20301
+#define IDH_SETTINGS_CONNECTION 0x20302
+#define IDH_SETTINGS_COMMON 0x20303
+#define IDH_RESULT_WINDOW 0x20400
+#define IDH_PREVIEW_WINDOW 0x20500
+#define IDH_COMPOSE_WINDOW 0x20600
+#define IDH_PROFILES 0x20700
 
 // == Result window, saved messages and printing (app/ui), preview (app/send) ==
 
@@ -544,3 +558,15 @@
 #define IDS_DIALUP_ERROR_TITLE 11981
 #define IDS_DIALUP_UNDEFINED 11982
 #define IDS_DIALUP_NO_LIBRARY 11983
+
+// == Uninstall (app/uninstall) ==
+
+// Texts. The group's name is IDS_PROGRAM_NAME; the links in it are that name
+// followed by " 6.3", and these.
+#define IDS_UNINSTALL_TITLE 10214
+#define IDS_UNINSTALL_CANT_DELETE 10314
+#define IDS_UNINSTALL_CONFIRM_FULL 10404
+#define IDS_UNINSTALL_CONFIRM 10405
+#define IDS_UNINSTALL_LINK 10901
+#define IDS_HELP_LINK 10902
+#define IDS_CONVERTER_LINK 10903

@@ -36,7 +36,6 @@
 namespace {
 
 constexpr size_t kFieldMax = 260;  // header fields and names: 259 characters
-constexpr ULONG_PTR kPreviewHelpTopic = 0x20500;
 constexpr int kBodyMinHeight = 24;  // pixels of body the window keeps at its smallest
 
 // The header rows: label and field, in their order on the window.
@@ -408,7 +407,7 @@ void OnCommand(HWND dialog, UINT command)
         ShowHelp(HELP_CONTENTS, 0);
         break;
     case IDM_PREVIEW_HELP:
-        ShowHelp(HELP_CONTEXT, kPreviewHelpTopic);
+        ShowHelp(HELP_CONTEXT, IDH_PREVIEW_WINDOW);
         break;
     case IDM_ABOUT:
         ShowAboutBox(dialog);
@@ -488,7 +487,7 @@ INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     }
     case WM_HELP:
-        ShowHelp(HELP_CONTEXT, kPreviewHelpTopic);
+        ShowHelp(HELP_CONTEXT, IDH_PREVIEW_WINDOW);
         return TRUE;
     case WM_ENTERMENULOOP:
         SetInMenuLoop(true);

@@ -15,6 +15,7 @@
 #include "app/shell/command_line.h"
 #include "app/shell/tray.h"
 #include "app/ui/filter_plugin.h"
+#include "app/ui/help_browser.h"
 #include "app/ui/menu_loop.h"
 #include "app/ui/progress_window.h"
 #include "app/ui/profiles_dialog.h"
@@ -23,6 +24,7 @@
 #include "app/ui/settings_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/window_seams.h"
+#include "app/uninstall/uninstall.h"
 #include "common/event_trace.h"
 #include "common/fixed_text.h"
 #include "common/message_box.h"
@@ -43,6 +45,11 @@ UINT g_taskbarCreated;
 volatile LONG g_shuttingDown;
 
 constexpr SIZE_T kWorkingSetBytes = 102400;
+
+// Posted by the main window to itself after a quit request: it is handled
+// by whichever message loop runs once an open menu has ended, and makes sure
+// that a quit message follows (a menu's own loop may have taken the first).
+constexpr UINT kQuitAgain = WM_APP + 1;
 
 // The keyboard messages the hook hands to accelerators and dialogs
 // (WM_KEYDOWN to WM_SYSDEADCHAR; WM_UNICHAR stays with its window).
@@ -109,7 +116,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         ShowNotification(static_cast<int>(wParam));
         return 0;
     case UM_QUIT:
+        // A menu or a modal window of the program may be open, each with a
+        // message loop of its own: the menu is ended, and the modal loops end
+        // at the quit message, each passing it on to the loop below it.
         Shutdown();
+        EndMenu();
+        PostMessageA(window, kQuitAgain, 0, 0);
+        return 0;
+    case kQuitAgain:
+        PostQuitMessage(0);
         return 0;
     case UM_REBUILDTREE:
         // After a profile switch or new settings: the accounts changed, and
@@ -317,6 +332,26 @@ bool Initialise(HINSTANCE instance, const char* profile)
     return true;
 }
 
+// The uninstall, from the Settings dialog or the "/uninstall" start; the
+// program quits when it went ahead.
+int UninstallAndQuit(bool full, HWND owner)
+{
+    const int ran = Uninstall(full, owner);
+    if (ran != 0)
+        Shutdown();
+    return ran;
+}
+
+// The uninstall and the self-deleting copy ("/delorig"), wired before the
+// command line is acted on.
+void ConnectUninstall()
+{
+    WindowSeams seams = Seams();
+    seams.uninstall = UninstallAndQuit;
+    seams.deleteOriginal = FinishDeletion;
+    SetWindowSeams(&seams);
+}
+
 // A window that shows the new mail stops the tray's flashing when it is
 // activated.
 void ConnectFlashing()
@@ -340,6 +375,8 @@ void ConnectShellHooks()
     ConnectSettingsDialog();
     ConnectTrayToSettings();
     ConnectFilterPlugin();
+    ConnectUninstall();
+    SetHelpViewer(OpenHelpInBrowser);
 }
 
 HINSTANCE AppInstance()
@@ -387,17 +424,17 @@ int RunPigeonwatch(HINSTANCE instance, const char* commandLine)
     g_instance = instance;
     CommandLineRequest request;
     ParseCommandLine(commandLine, &request);
+    ConnectUninstall();
     if (request.mode == RUN_DELORIG)
         return Seams().deleteOriginal(commandLine);
 
+    // A second start pokes the first one. The uninstall asks its question
+    // first and only then ends a running Pigeonwatch (and waits for it), so
+    // that "No" leaves it running.
     HWND running = FindWindowA(kMainWindowClass, kMainWindowClass);
-    if (running) {
-        if (request.mode != RUN_UNINSTALL) {
-            PostMessageA(running, WM_COMMAND, 0, WM_RBUTTONDOWN);
-            return 1;
-        }
-        SendMessageA(running, UM_QUIT, 0, 0);
-        PostMessageA(running, WM_QUIT, 0, 0);
+    if (running && request.mode != RUN_UNINSTALL) {
+        PostMessageA(running, WM_COMMAND, 0, WM_RBUTTONDOWN);
+        return 1;
     }
     SetHelpFilePath();
     if (request.mode == RUN_UNINSTALL) {

@@ -38,6 +38,8 @@ UINT g_animationFrame;  // 0, 121 or 120
 UINT g_flashFrame;      // 0, 125 or 122
 HMENU g_menuResource;
 HMENU g_trayMenu;
+bool g_trayMenuOpen;      // TrackPopupMenuEx runs on the tray menu
+bool g_destroyWhenClosed; // the tray menu goes once it has closed
 HWND g_notification;
 
 void FillNotifyData(NOTIFYICONDATAA* data)
@@ -100,10 +102,20 @@ void OpenTrayMenu(HWND window)
     }
     SetForegroundWindow(window);
     TraceEvent("tray menu");
+    g_trayMenuOpen = true;
     const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(
         g_trayMenu, align | TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y,
         window, nullptr));
+    g_trayMenuOpen = false;
     PostMessageA(window, WM_NULL, 0, 0);
+    // The program was asked to quit while the menu was open: nothing chosen
+    // runs, and the menu's loop may have taken the quit message.
+    if (ShuttingDown()) {
+        if (g_destroyWhenClosed)
+            DestroyTrayMenu();
+        PostQuitMessage(0);
+        return;
+    }
     if (chosen)
         RunCommand(chosen);
 }
@@ -273,6 +285,14 @@ bool LoadTrayMenu(HINSTANCE instance)
 
 void DestroyTrayMenu()
 {
+    // A menu is not destroyed under its own loop: it is ended, and goes once
+    // that loop has returned.
+    if (g_trayMenuOpen) {
+        EndMenu();
+        g_destroyWhenClosed = true;
+        return;
+    }
+    g_destroyWhenClosed = false;
     if (g_menuResource)
         DestroyMenu(g_menuResource);
     g_menuResource = nullptr;

@@ -39,12 +39,12 @@ const char kProfileSuffix[] = ".pwpf";
 bool SettingsHeld(bool bringToFront) { return CheckHeldBy(HOLD_SETTINGS, bringToFront); }
 void HoldForProfiles(void* window) { HoldChecks(HOLD_PROFILES, static_cast<HWND>(window)); }
 void StartSchedule(uint32_t mode) { Reschedule(mode); }
-void HelpContents(void*) { ShowHelp(HELP_CONTENTS, 0); }
+void ProfilesHelp(void*) { ShowHelp(HELP_CONTEXT, IDH_PROFILES); }
 void NoSettingsCommand(bool) {}
 
 const ProfilesDialogHooks kDefaultHooks = {
     SettingsHeld, StopCheckAndWait, StopAccountTimers, NoSettingsCommand,
-    HoldForProfiles, StartSchedule, HelpContents, ClearCheckQueue,
+    HoldForProfiles, StartSchedule, ProfilesHelp, ClearCheckQueue,
 };
 
 ProfilesDialogHooks g_hooks = kDefaultHooks;

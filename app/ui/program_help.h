@@ -1,8 +1,9 @@
 // program_help.h: the program's help file and the viewer that shows it.
 //
 // Every window's F1 and "Help" command go through ShowHelp with a help
-// command and topic. The viewer is supplied by whoever provides the help;
-// until then help does nothing.
+// command and topic (the IDH_ numbers of resource_ids.h). The help file is
+// the HTML page beside the program; the shell gives it its viewer, the web
+// browser (help_browser.h). Without a viewer help does nothing.
 #pragma once
 #include <windows.h>
 

@@ -51,7 +51,6 @@ constexpr UINT UM_SELECTPOSTED = WM_APP + 1;
 constexpr LPARAM kFromTree = 1;
 
 constexpr SIZE_T kWorkingSetBytes = 102400;
-constexpr ULONG_PTR kResultHelpTopic = 0x20400;
 constexpr uint32_t kDefaultLines = 10;
 constexpr int kSplitterLimit = 5;  // splitter widths kept from the window's sides
 
@@ -907,7 +906,7 @@ void OnCommand(UINT command, LPARAM lParam)
         ShowHelp(HELP_CONTENTS, 0);
         break;
     case IDM_RESULT_HELP:
-        ShowHelp(HELP_CONTEXT, kResultHelpTopic);
+        ShowHelp(HELP_CONTEXT, IDH_RESULT_WINDOW);
         break;
     case IDM_ABOUT:
         ShowAboutBox(g.window);
@@ -1067,7 +1066,7 @@ INT_PTR CALLBACK ResultProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         SetInMenuLoop(false);
         return FALSE;
     case WM_HELP:
-        ShowHelp(HELP_CONTEXT, kResultHelpTopic);
+        ShowHelp(HELP_CONTEXT, IDH_RESULT_WINDOW);
         return TRUE;
     case WM_DESTROY:
         SetResultWindow(nullptr);

@@ -162,7 +162,7 @@ INT_PTR CALLBACK DirectoriesProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         break;
     }
     case WM_HELP:
-        ShowHelp(HELP_CONTEXT, 0);
+        ShowHelp(HELP_CONTEXT, IDH_SAVED_MESSAGES);
         return TRUE;
     case WM_DESTROY:
         g_directories = nullptr;
@@ -331,7 +331,7 @@ INT_PTR CALLBACK MessagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         break;
     }
     case WM_HELP:
-        ShowHelp(HELP_CONTEXT, 0);
+        ShowHelp(HELP_CONTEXT, IDH_SAVED_MESSAGES);
         return TRUE;
     case WM_DESTROY:
         g_messages = nullptr;

@@ -28,9 +28,9 @@
 namespace {
 
 const SettingsPage kPages[] = {
-    {IDS_TAB_ACCOUNTS, CreateAccountsPage, LeaveAccountsPage, 0x20301},
-    {IDS_TAB_CONNECTION, CreateConnectionPage, LeaveConnectionPage, 0x20302},
-    {IDS_TAB_COMMON, CreateCommonPage, LeaveCommonPage, 0x20303},
+    {IDS_TAB_ACCOUNTS, CreateAccountsPage, LeaveAccountsPage, IDH_SETTINGS_ACCOUNTS},
+    {IDS_TAB_CONNECTION, CreateConnectionPage, LeaveConnectionPage, IDH_SETTINGS_CONNECTION},
+    {IDS_TAB_COMMON, CreateCommonPage, LeaveCommonPage, IDH_SETTINGS_COMMON},
 };
 constexpr int kPageCount = sizeof kPages / sizeof kPages[0];
 

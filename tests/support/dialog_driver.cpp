@@ -1,5 +1,6 @@
 // dialog_driver.cpp: finding and working dialogs that run on another thread.
 #include "support/dialog_driver.h"
+#include "support/test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -206,33 +207,9 @@ TempFolder::TempFolder()
     path_ = path;
 }
 
-namespace {
-
-// Removes folder (ending in a backslash) with its files and folders.
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                RemoveTree(folder + name + "\\");
-            else
-                DeleteFileA((folder + name).c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
-}  // namespace
-
 TempFolder::~TempFolder()
 {
-    RemoveTree(path_);
+    RemoveFolderTree(path_.substr(0, path_.size() - 1));
 }
 
 bool FileExists(const std::string& path)

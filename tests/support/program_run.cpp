@@ -118,10 +118,15 @@ bool ProgramRun::WaitTrace(const std::string& text, DWORD ms) const
 
 DWORD ProgramRun::WaitExit(DWORD ms)
 {
-    if (WaitForSingleObject(process.hProcess, ms) != WAIT_OBJECT_0)
+    return ProcessExitCode(process.hProcess, ms);
+}
+
+DWORD ProcessExitCode(HANDLE process, DWORD timeoutMs)
+{
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0)
         return 12345;
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(process, &code);
     return code;
 }
 

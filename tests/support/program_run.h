@@ -47,6 +47,9 @@ struct ProgramRun {
     DWORD WaitExit(DWORD ms);
 };
 
+// The exit code of a process, or 12345 when it did not end in time.
+DWORD ProcessExitCode(HANDLE process, DWORD timeoutMs);
+
 // The text of a control of another process's dialog.
 std::string ItemText(HWND dialog, int id);
 

@@ -33,11 +33,13 @@ void PutRegistryNumber(const std::string& key, const std::string& name, uint32_t
     RegCloseKey(handle);
 }
 
-std::vector<std::string> RegistryValues(const std::string& key)
+namespace {
+
+std::vector<std::string> ValuesOf(HKEY root, const std::string& key)
 {
     std::vector<std::string> values;
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
         return values;
     for (DWORD index = 0;; ++index) {
         char name[512];
@@ -61,16 +63,14 @@ std::vector<std::string> RegistryValues(const std::string& key)
     return values;
 }
 
-bool RegistryKeyExists(const std::string& key)
+bool KeyExists(HKEY root, const std::string& key)
 {
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
         return false;
     RegCloseKey(handle);
     return true;
 }
-
-namespace {
 
 LONG DeleteTree(HKEY parent, const std::string& key)
 {
@@ -90,12 +90,42 @@ LONG DeleteTree(HKEY parent, const std::string& key)
     return RegDeleteKeyA(parent, key.c_str());
 }
 
+void DeleteTreeOf(HKEY root, const std::string& key)
+{
+    LONG result = DeleteTree(root, key);
+    EXPECT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << key << ": " << result;
+}
+
 }  // namespace
+
+std::vector<std::string> RegistryValues(const std::string& key)
+{
+    return ValuesOf(HKEY_CURRENT_USER, key);
+}
+
+bool RegistryKeyExists(const std::string& key)
+{
+    return KeyExists(HKEY_CURRENT_USER, key);
+}
 
 void DeleteRegistryTree(const std::string& key)
 {
-    LONG result = DeleteTree(HKEY_CURRENT_USER, key);
-    EXPECT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << key << ": " << result;
+    DeleteTreeOf(HKEY_CURRENT_USER, key);
+}
+
+std::vector<std::string> MachineRegistryValues(const std::string& key)
+{
+    return ValuesOf(HKEY_LOCAL_MACHINE, key);
+}
+
+bool MachineRegistryKeyExists(const std::string& key)
+{
+    return KeyExists(HKEY_LOCAL_MACHINE, key);
+}
+
+void DeleteMachineRegistryTree(const std::string& key)
+{
+    DeleteTreeOf(HKEY_LOCAL_MACHINE, key);
 }
 
 ReadOnlyKey::ReadOnlyKey(const std::string& path) : path_(path)

@@ -1,6 +1,7 @@
 // registry_keys.h: raw access to keys below HKEY_CURRENT_USER for tests that
 // plant values the program reads and inspect what it wrote, and a key that
-// cannot be written to.
+// cannot be written to; and to keys below HKEY_LOCAL_MACHINE, which an
+// installation writes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,6 +20,11 @@ bool RegistryKeyExists(const std::string& key);
 
 // Deletes the key with everything below it (a missing key is fine).
 void DeleteRegistryTree(const std::string& key);
+
+// The same for keys below HKEY_LOCAL_MACHINE.
+std::vector<std::string> MachineRegistryValues(const std::string& key);
+bool MachineRegistryKeyExists(const std::string& key);
+void DeleteMachineRegistryTree(const std::string& key);
 
 // A key below HKCU that may be read and deleted but not written to, for as
 // long as the object lives; afterwards anyone may do anything with it.

@@ -127,16 +127,21 @@ def image_data(rows, size):
     return header + pixels + mask
 
 
-def write_icon(name):
+def write_ico(path, draw):
+    """Writes the picture draw(x, y) as an .ico file at 16 x 16 and 32 x 32."""
     sizes = (16, 32)
-    images = [image_data(render(picture(name), s), s) for s in sizes]
+    images = [image_data(render(draw, s), s) for s in sizes]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for s, data in zip(sizes, images):
         out += struct.pack("<BBBBHHII", s, s, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
-    with open(os.path.join(HERE, name + ".ico"), "wb") as f:
+    with open(path, "wb") as f:
         f.write(out + b"".join(images))
+
+
+def write_icon(name):
+    write_ico(os.path.join(HERE, name + ".ico"), picture(name))
 
 
 if __name__ == "__main__":

@@ -207,6 +207,47 @@ TEST_F(PigeonwatchRun, ANewUserAddsAnAccountInTheSettingsAndTheProgramChecksIt)
     EXPECT_NE(saved.find("\"ChkTime\"=dword:00000001"), std::string::npos) << saved;
 }
 
+// UM_QUIT (the installer's and the uninstall's request) ends the program
+// whatever menu or modal window it has open: the tray menu (which a second
+// start opens), the About box chosen from it, the Settings dialog that a
+// profile without a configured account opens at start. The profile is
+// written back each time.
+TEST_F(PigeonwatchRun, QuitEndsTheProgramWithAMenuOrAModalWindowOpen)
+{
+    struct Case {
+        const char* open;
+        bool configured;     // the account has a server and a login
+        const char* key;     // chosen in the tray menu, or 0
+        const char* windowClass;
+        const char* title;
+    } cases[] = {
+        {"tray menu", true, nullptr, "#32768", nullptr},
+        {"About box", true, "A", "#32770", "About Pigeonwatch"},
+        {"Settings dialog", false, nullptr, "#32770", "Settings: test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        ProgramRun run("quit", ProgramPath());
+        run.WriteProfile(ProfileText("", {{"Home", 1, c.configured ? "ann" : "", "pw"}}));
+        run.StartFirst();
+        HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 20000);
+        ASSERT_NE(main, nullptr) << run.Trace();
+        if (c.configured) {
+            ASSERT_TRUE(run.WaitTrace("started", 20000)) << run.Trace();
+            PROCESS_INFORMATION second = run.Start();
+            EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0);
+            CloseHandle(second.hProcess);
+            ASSERT_NE(WaitForVisibleWindow("#32768", nullptr, 10000), nullptr) << run.Trace();
+            if (c.key != nullptr)
+                PostMessageA(main, WM_KEYDOWN, c.key[0], 0);
+        }
+        ASSERT_NE(WaitForVisibleWindow(c.windowClass, c.title, 20000), nullptr) << run.Trace();
+        Quit(main);
+        EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+        EXPECT_NE(ReadWholeFile(run.profile).find("\\Pigeonwatch\\Home]"), std::string::npos);
+    }
+}
+
 // A POP3 server that accepts connections and never says a word.
 struct SilentServer {
     SOCKET listener = INVALID_SOCKET;

@@ -385,6 +385,67 @@ void OpenClickActionMenu()
     });
 }
 
+// The installer's dialogs, in the built pwsetup.exe: a window of another
+// process, found by its title.
+PROCESS_INFORMATION g_installer;
+HWND g_installerWindow;
+
+BOOL CALLBACK FindInstallerWindow(HWND window, LPARAM title)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char text[64] = "";
+    GetWindowTextA(window, text, sizeof text);
+    if (process != g_installer.dwProcessId || !IsWindowVisible(window) ||
+        strcmp(text, reinterpret_cast<const char*>(title)) != 0)
+        return TRUE;
+    g_installerWindow = window;
+    return FALSE;
+}
+
+HWND WaitForInstallerWindow(const char* title)
+{
+    g_installerWindow = nullptr;
+    for (int waited = 0; waited < 15000 && g_installerWindow == nullptr; waited += 50) {
+        Sleep(50);
+        EnumWindows(FindInstallerWindow, reinterpret_cast<LPARAM>(title));
+    }
+    return g_installerWindow;
+}
+
+// Starts the installer; with a licence, "&Read License" is pressed. The
+// window shown is published for the gallery; when it has closed, the
+// installer is cancelled.
+HWND g_installerShown;
+
+void OpenInstaller(bool license)
+{
+    std::string path = "Z:" PW_SETUP_EXE;
+    for (char& c : path)
+        c = c == '/' ? '\\' : c;
+    std::string line = "\"" + path + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &g_installer))
+        return;
+    CloseHandle(g_installer.hThread);
+    HWND dialog = WaitForInstallerWindow("Pigeonwatch Installation");
+    HWND shown = dialog;
+    if (dialog != nullptr && license) {
+        PostMessageA(dialog, WM_COMMAND, 1007, 0);  // "&Read License"
+        shown = WaitForInstallerWindow("Pigeonwatch License");
+    }
+    g_installerShown = shown;
+    while (shown != nullptr && IsWindow(shown))
+        Sleep(50);
+    if (dialog != nullptr && IsWindow(dialog))
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    WaitForSingleObject(g_installer.hProcess, 10000);
+}
+
+void OpenInstallerDialog() { OpenInstaller(false); }
+void OpenInstallerLicense() { OpenInstaller(true); }
+
 struct GalleryWindow {
     const char* name;
     void (*open)();
@@ -410,6 +471,8 @@ const GalleryWindow kWindows[] = {
     {"incoming-server", OpenIncomingServer},
     {"outgoing-server", OpenOutgoingServer},
     {"click-action-menu", OpenClickActionMenu},
+    {"installer", OpenInstallerDialog},
+    {"installer-license", OpenInstallerLicense},
 };
 
 DWORD WINAPI RunWindow(void* open)
@@ -456,6 +519,8 @@ int main(int argc, char** argv)
         for (int waited = 0; waited < 15000 && found.window == nullptr; waited += 50) {
             Sleep(50);
             EnumThreadWindows(threadId, FirstVisible, reinterpret_cast<LPARAM>(&found));
+            if (found.window == nullptr)
+                found.window = g_installerShown;
         }
         if (found.window == nullptr) {
             fprintf(stderr, "pw_gallery: %s did not open\n", entry.name);
@@ -473,7 +538,7 @@ int main(int argc, char** argv)
         for (int waited = 0; waited < 60000 && GetFileAttributesA(argv[2]) != INVALID_FILE_ATTRIBUTES; waited += 100)
             Sleep(100);
         PostMessageA(found.window, WM_COMMAND, IDCANCEL, 0);
-        WaitForSingleObject(thread, 5000);
+        WaitForSingleObject(thread, 15000);
         return 0;
     }
     fprintf(stderr, "pw_gallery: no window named %s\n", argv[1]);
