@@ -104,9 +104,17 @@ StatusCode BuildUserUnknownReport(const ReportInput& input, char** text)
 StatusCode ReportSender(const char* headerText, char* sender, size_t capacity)
 {
     CopyText(sender, capacity, "");
+    // The fields are looked for at line starts, the header's first line
+    // included (the returned text has no status line before it any more).
+    std::string text;
+    try {
+        text = std::string("\n") + (headerText != nullptr ? headerText : "");
+    } catch (const std::bad_alloc&) {
+        return ST_NO_MEMORY;
+    }
     for (const char* key : {"Return-Path:", "\nReply-To:", "\nFrom:"}) {
         char* value = nullptr;
-        StatusCode found = GetHeaderValueAlloc(headerText, key, &value, nullptr);
+        StatusCode found = GetHeaderValueAlloc(text.c_str(), key, &value, nullptr);
         if (found == ST_NOT_FOUND)
             continue;
         if (found != ST_OK)
