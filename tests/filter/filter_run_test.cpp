@@ -173,14 +173,10 @@ TEST_F(FilterRun, AReturnedMessageGetsItsReportThroughTheAccountsSmtpServer)
                      .empty());
 
     ProgramRun run("filterret", ProgramPath());
-    char sending[256];
-    snprintf(sending, sizeof sending, "\"SendPort\"=dword:%08x\r\n\"SendSecured\"=hex:01\r\n", servers.submissionPort);
     run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000000\r\n\"Check On Start\"=hex:01\r\n",
                                  {{"Work", servers.pop3Port, user, "pw4"}}) +
-                     "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\Work]\r\n" +
-                     ProfileTextValue("Email", "bob@example.com") + ProfileTextValue("SendServer", "127.0.0.1") +
-                     sending + ProfileTextValue("SendLogin", user) + "\"SendPswd\"=hex:" + Scrambled("pw4") +
-                     "\r\n\r\n" + RuleSection("Work", {"<3 1 20>:return-me"}, 0));
+                     ProfileSendingKey("Work", "bob@example.com", servers.submissionPort, user, "pw4") +
+                     RuleSection("Work", {"<3 1 20>:return-me"}, 0));
     run.StartFirst();
     HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 20000);
     ASSERT_NE(main, nullptr) << run.Trace();
