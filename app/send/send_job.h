@@ -33,7 +33,7 @@ struct SendJob {
     char* login;        // present (even empty): EHLO and authentication
     char* password;
     uint16_t port;
-    uint32_t timeout;   // seconds, for every reply
+    uint32_t timeout;   // seconds, for every reply (0: 30)
     char* proxyServer;  // filled by the send thread from ProxySocksServer
     uint32_t proxyParam;
     char* fromAddress;  // envelope sender and the From header's address

@@ -21,6 +21,7 @@
 #include "app/mime/mime_composer.h"
 #include "app/send/send_job.h"
 #include "app/send/smtp_session.h"
+#include "bench/bench_clock.h"
 #include "common/mime_codecs.h"
 #include "support/mail_fixture.h"
 
@@ -41,14 +42,7 @@ MailServers g_servers;
 
 double Now()
 {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) / double(frequency.QuadPart);
+    return BenchMilliseconds() / 1000.0;
 }
 
 // Under Wine the system's counters stay still, and a file the program opens
