@@ -35,7 +35,9 @@
 //   message format 11300-11399, shell 11400-11599, windows and dialogs
 //   11600-11799; the socket error texts are 12000-13004 (see below). A new
 //   module takes the next free block of 100 (from 11800) and notes it here:
-//   the result window, saved messages, printing and the preview 11800-11899.
+//   the result window, saved messages, printing and the preview 11800-11899;
+//   the SMTP client, the send thread and the "User unknown" report
+//   13100-13199.
 // The test pw_resource_ids (scripts/resource-ids-check) holds this file to
 // the rules a program can see in it (no include, plain numbers, each name
 // once, each number once in its kind or block, controls and commands inside
@@ -570,3 +572,16 @@
 #define IDS_UNINSTALL_LINK 10901
 #define IDS_HELP_LINK 10902
 #define IDS_CONVERTER_LINK 10903
+// == Sending: the SMTP client, the send thread and the "User unknown" report
+// (app/send; block 13100-13199) ==
+
+// Texts. The session's progress (its "Authorizing" is the POP3 session's).
+#define IDS_SMTP_SENDING_RECIPIENTS 13100
+#define IDS_SMTP_SENDING_HEADER 13101
+#define IDS_SMTP_SENDING_MESSAGE 13102
+#define IDS_SMTP_UNKNOWN_RESPONSE 13103
+#define IDS_SMTP_UNSAFE_TEXT 13104
+#define IDS_SEND_NO_EVENT 13105
+#define IDS_SEND_NO_THREAD 13106
+#define IDS_SEND_NOT_STARTED 13107
+#define IDS_SEND_HANDED_OVER 13108
