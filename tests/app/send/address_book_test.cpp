@@ -7,6 +7,7 @@
 
 #include "app/resources/resource_ids.h"
 #include "app/send/address_book_source.h"
+#include "compose_driver.h"
 #include "support/dialog_driver.h"
 #include "support/registry_keys.h"
 #include "support/test_files.h"
@@ -21,16 +22,7 @@
 
 namespace {
 
-const char kWabKey[] = "Software\\Microsoft\\WAB\\DLLPath";
 const int kFieldIds[3] = {IDC_COMPOSE_TO, IDC_COMPOSE_CC, IDC_COMPOSE_BCC};
-
-std::string StandInPath()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path);
-    return folder.substr(0, folder.rfind('\\') + 1) + "pw_wab_stand_in.dll";
-}
 
 // The tree as "contact: address, address" lines, in tree order.
 std::vector<std::string> TreeLines(HWND tree)
@@ -142,17 +134,7 @@ protected:
         }
         TreeView_SelectItem(tree, node);
     }
-    // The Delete key on a list's row, as the keyboard gives it.
-    void DeleteRow(int listId, int row)
-    {
-        HWND list = GetDlgItem(picker, listId);
-        ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        const size_t before = ListRows(list).size();
-        PostMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
-        PostMessageA(list, WM_KEYUP, VK_DELETE, 0xC0000001);
-        for (int waited = 0; waited < 5000 && ListRows(list).size() == before; waited += 10)
-            Sleep(10);
-    }
+    void DeleteRow(int listId, int row) { EXPECT_TRUE(PressDeleteOnRow(GetDlgItem(picker, listId), row)); }
     bool Ended()
     {
         const bool ended = thread->Join(10000);
@@ -163,7 +145,7 @@ protected:
     TempFolder folder;
     std::string contacts = folder.File("contacts.txt");
     std::string log = folder.File("wab.log");
-    MachineTextOverride registration{kWabKey, "", StandInPath().c_str()};
+    MachineTextOverride registration{kWabRegistration, "", WabStandInPath().c_str()};
     MessageRecorder recorder;
     std::vector<std::string> fields;
     std::string after[3];
@@ -260,7 +242,7 @@ TEST_F(AddressBookTest, WithoutAUsableAddressBookNothingIsShown)
     CreateWindowExA(0, "EDIT", "a@x.org", WS_CHILD, 0, 0, 10, 10, owner,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_COMPOSE_TO)), GetModuleHandleA(nullptr), nullptr);
     for (const Case& c : cases) {
-        MachineTextOverride library(kWabKey, "", c.library);
+        MachineTextOverride library(kWabRegistration, "", c.library);
         // Modal over this thread: it would not return while shown.
         EXPECT_EQ(OpenAddressBook(owner, IDC_COMPOSE_TO, IDC_COMPOSE_CC, IDC_COMPOSE_BCC), ST_SERVER_ERROR) << c.what;
         EXPECT_EQ(GetText(owner, IDC_COMPOSE_TO), "a@x.org") << c.what;
