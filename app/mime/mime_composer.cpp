@@ -4,6 +4,7 @@
 #include "common/fixed_text.h"
 #include "common/mime_charset.h"
 #include "common/mime_codecs.h"
+#include "common/small_random.h"
 #include "common/text_search.h"
 
 #include <cstdio>
@@ -20,19 +21,6 @@ StatusCode Send(const LineSink* sink, const char* line)
 {
     return sink->sendLine(sink->context, line);
 }
-
-// A small generator of its own: rand() is too narrow on some systems for
-// the ranges of the boundary numbers.
-struct Random {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
 
 // Reads the whole file into a new buffer; false when it cannot be read or is empty.
 bool ReadWholeFile(const char* path, unsigned char** bytes, size_t* size)
@@ -65,15 +53,16 @@ bool ReadWholeFile(const char* path, unsigned char** bytes, size_t* size)
 
 void MakeBoundary(char* out, size_t capacity, unsigned seed)
 {
-    Random random = {seed != 0 ? seed : uint32_t(time(nullptr)) * 2654435761u + 1u};
+    // rand() is too narrow on some systems for the ranges of the numbers.
+    SmallRandom random = seed != 0 ? SmallRandom{seed} : SmallRandom::Seeded(uint32_t(time(nullptr)));
     if (random.state == 0)
         random.state = 1;
     char letters[3];
     for (char& letter : letters)
-        letter = char('A' + random.Next() % 25);
-    unsigned a = 17821 + random.Next() % 82178;
-    unsigned b = 10000 + random.Next() % 89999;
-    unsigned c = 90000 + random.Next() % 9999;
+        letter = char(random.From('A', 25));
+    unsigned a = random.From(17821, 82178);
+    unsigned b = random.From(10000, 89999);
+    unsigned c = random.From(90000, 9999);
     snprintf(out, capacity, "boundary_%c%c%c%u%u%u", letters[0], letters[1], letters[2], a, b, c);
 }
 

@@ -36,7 +36,8 @@
 //   11600-11799; the socket error texts are 12000-13004 (see below). A new
 //   module takes the next free block of 100 (from 11800) and notes it here:
 //   the result window, saved messages, printing and the preview 11800-11899;
-//   the compose window and the address book picker 13200-13299.
+//   the SMTP client, the send thread and the "User unknown" report
+//   13100-13199; the compose window and the address book picker 13200-13299.
 // The test pw_resource_ids (scripts/resource-ids-check) holds this file to
 // the rules a program can see in it (no include, plain numbers, each name
 // once, each number once in its kind or block, controls and commands inside
@@ -545,6 +546,20 @@
 #define IDS_DIALUP_ERROR_TITLE 11981
 #define IDS_DIALUP_UNDEFINED 11982
 #define IDS_DIALUP_NO_LIBRARY 11983
+
+// == Sending: the SMTP client, the send thread and the "User unknown" report
+// (app/send; block 13100-13199) ==
+
+// Texts. The session's progress (its "Authorizing" is the POP3 session's).
+#define IDS_SMTP_SENDING_RECIPIENTS 13100
+#define IDS_SMTP_SENDING_HEADER 13101
+#define IDS_SMTP_SENDING_MESSAGE 13102
+#define IDS_SMTP_UNKNOWN_RESPONSE 13103
+#define IDS_SMTP_UNSAFE_TEXT 13104
+#define IDS_SEND_NO_EVENT 13105
+#define IDS_SEND_NO_THREAD 13106
+#define IDS_SEND_NOT_STARTED 13107
+#define IDS_SEND_HANDED_OVER 13108
 
 // == Compose window and address book picker (app/send; block 13200-13299) ==
 

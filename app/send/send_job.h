@@ -47,18 +47,25 @@ struct SendJob {
     MimeMessage* message;  // composed mode's body; not owned
     uint32_t result;       // the session's return value (see SendAndWait)
     char errorText[kSendErrorCapacity];  // what went wrong, in words
+    // Private to send_job.cpp: 0 while the caller alone holds the job; set
+    // when SendAndWait hands a running send over to its thread, so that the
+    // job is freed by whichever of the two lets go of it last.
+    volatile LONG holders;
 };
+
+struct SendThreadState;
 
 // One running send.
 struct SendThreadControl {
     SendJob* job;
     HANDLE startedEvent;  // manual reset; set by the thread as its first act
     HANDLE thread;
-    HWND ownerWindow;     // progress goes to its last active popup; null when detached
+    HWND ownerWindow;     // the window the progress dialog is shown over; null when detached
     // The session's connection while there is one, published under the
     // control block's lock, so that Cancel can abort it from another thread.
     NetConnection* connection;
     uint32_t detached;    // a detached send frees its control block and job itself
+    SendThreadState* state;  // private to send_job.cpp: the lock and what it guards
 };
 
 // A new zero-filled job; null without memory.
@@ -79,16 +86,37 @@ StatusCode SetJobText(char** field, const char* text);
 // ST_NO_MEMORY.
 StatusCode FillSendAccount(SendJob* job, Account* account, HWND owner, bool mayAsk);
 
-// Starts the send thread. Detached: the thread frees the job and its control
-// block, and *control is not used. Otherwise *control receives the block at
-// once, and the caller waits for the thread and frees the block (as
-// SendAndWait does). ST_BAD_ARGUMENT without job, or without control when not
-// detached; ST_NO_MEMORY; ST_SERVER_ERROR when the thread could not start
-// (its reason in the job's errorText when not detached).
+// Starts the send thread, which dials (when dial-up is set to dial
+// automatically), reads the proxy settings into the job, runs the session,
+// stores its return value in job->result and hangs up as configured.
+// Detached: the thread frees the job and its control block, and *control is
+// not used. Otherwise *control receives the block at once, and the caller
+// ends it with EndSendThread (as SendAndWait does). ST_BAD_ARGUMENT without
+// job, or without control when not detached; ST_NO_MEMORY (a detached job is
+// freed); ST_SERVER_ERROR when the thread could not start (its reason in the
+// job's errorText when not detached).
 StatusCode StartSendThread(HWND owner, SendJob* job, bool detached, SendThreadControl** control);
 
+// Cancels a send started not detached: its connection is aborted, now or as
+// soon as it exists, so that the session ends with a socket error.
+void CancelSend(SendThreadControl* control);
+
+// Waits for a send started not detached to end and frees its control block
+// (not the job).
+void EndSendThread(SendThreadControl* control);
+
 // Sends the job on a send thread behind the modal send progress dialog over
-// owner; Cancel aborts the session. Returns 0 when the message was sent,
-// ST_SERVER_ERROR otherwise (the reason in the job's errorText); a failure to
-// start the thread is returned as it is. The caller keeps and frees the job.
+// owner, its first line the server's name; Cancel aborts the session, and
+// the dialog shows "Please wait..." until the thread has ended. Returns 0 when
+// the message was sent, ST_SERVER_ERROR otherwise (the reason in the job's
+// errorText); a failure to start the thread is returned as it is. The caller
+// keeps and frees the job with ReleaseSendJob, also after a send that the
+// program's shutdown left running: SendAndWait then stops waiting (returning
+// ST_SERVER_ERROR) and hands the job over to the thread, which frees it when
+// both have let go of it. The job's MIME message must then stay until the
+// program ends (the compose window keeps it while it is open).
 StatusCode SendAndWait(HWND owner, SendJob* job);
+
+// How SendAndWait learns that the program is shutting down (the shell sets
+// it; null: never).
+void SetSendShutdownQuery(bool (*shuttingDown)());

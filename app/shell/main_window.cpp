@@ -11,6 +11,8 @@
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
 #include "app/send/preview_window.h"
+#include "app/send/send_job.h"
+#include "app/send/user_unknown.h"
 #include "app/shell/check_reports.h"
 #include "app/shell/command_line.h"
 #include "app/shell/tray.h"
@@ -317,6 +319,14 @@ bool Initialise(HINSTANCE instance, const char* profile)
     return true;
 }
 
+// Sending: the "User unknown" report for the result window and the filter's
+// return action; a send waited for at shutdown is left to its thread.
+void ConnectSending()
+{
+    ConnectUserUnknownReport();
+    SetSendShutdownQuery(ShuttingDown);
+}
+
 // A window that shows the new mail stops the tray's flashing when it is
 // activated.
 void ConnectFlashing()
@@ -340,6 +350,7 @@ void ConnectShellHooks()
     ConnectSettingsDialog();
     ConnectTrayToSettings();
     ConnectFilterPlugin();
+    ConnectSending();
 }
 
 HINSTANCE AppInstance()

@@ -99,14 +99,27 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     return FALSE;
 }
 
+struct SendProgressRequest {
+    const char* text;
+    SendProgressOpened opened;
+    void* context;
+};
+
 INT_PTR CALLBACK SendProgressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
+        const auto* request = reinterpret_cast<const SendProgressRequest*>(lParam);
+        // A send that has already ended closes nothing any more: the dialog
+        // ends before it is shown.
+        if (request->opened != nullptr && request->opened(dialog, request->context)) {
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
         char text[128];
         if (LoadResourceText(IDS_SEND_PROGRESS_TITLE, text, sizeof text) > 0)
             SetWindowTextA(dialog, text);
-        const char* first = reinterpret_cast<const char*>(lParam);
+        const char* first = request->text;
         if (first == nullptr) {
             LoadResourceText(IDS_PLEASE_WAIT, text, sizeof text);
             first = text;
@@ -185,12 +198,25 @@ StatusCode AskPasswordForAccount(Account* account, char** password)
     return AskPassword(name, account->ChkLogin, password);
 }
 
-int ShowSendProgress(void* owner, const char* text)
+int ShowSendProgress(void* owner, const char* text, SendProgressOpened opened, void* context)
 {
+    SendProgressRequest request{text, opened, context};
     INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
                                      static_cast<HWND>(owner), SendProgressProc,
-                                     reinterpret_cast<LPARAM>(text));
+                                     reinterpret_cast<LPARAM>(&request));
     return static_cast<int>(result);
+}
+
+void CloseSendProgressDialog(void* dialog)
+{
+    if (dialog != nullptr)
+        PostMessageA(static_cast<HWND>(dialog), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+void SetSendProgressDialogText(void* dialog, const char* text)
+{
+    if (dialog != nullptr)
+        SetDlgItemTextA(static_cast<HWND>(dialog), IDC_PROGRESS_STATUS, text != nullptr ? text : "");
 }
 
 void CloseSendProgress(void* owner)

@@ -27,11 +27,23 @@ StatusCode AskPasswordForAccount(Account* account, char** password);
 using AccountNameLookup = const char* (*)(const Account* account);
 void SetAccountNameLookup(AccountNameLookup lookup);
 
+// Called with the send progress dialog as it opens, before it is shown:
+// true ends it at once (the send it would wait for has already ended).
+using SendProgressOpened = bool (*)(void* dialog, void* context);
+
 // The progress dialog of a send, modal over owner: the check progress dialog
 // retitled "Send Mail Progress...", its first line text (or "Please wait..."),
 // only "&Cancel" enabled. Returns the id that ended it: 2 for "&Cancel", 1
-// when CloseSendProgress closed it; -1 when the dialog could not be shown.
-int ShowSendProgress(void* owner, const char* text);
+// when CloseSendProgress closed it (or opened said so); -1 when the dialog
+// could not be shown.
+int ShowSendProgress(void* owner, const char* text, SendProgressOpened opened = nullptr,
+                     void* context = nullptr);
+
+// From any thread: closes the send progress dialog itself (as the dialog that
+// opened reported it) by posting it the closing command, and sets its second
+// line. A dialog that has ended meanwhile is not touched.
+void CloseSendProgressDialog(void* dialog);
+void SetSendProgressDialogText(void* dialog, const char* text);
 
 // Called by the sending thread: closes the progress dialog shown over owner
 // (owner's last active pop-up, when that is another window) by posting it

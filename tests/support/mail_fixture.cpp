@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -116,6 +117,17 @@ std::wstring Wide(const std::string& text)
     return std::wstring(text.begin(), text.end());  // paths and names here are ASCII
 }
 
+// The sending servers' lines of servers.env.
+void LoadSendingServers(MailServers* servers, const std::string& key, const std::string& value)
+{
+    if (key == "SUBMISSION_PORT")
+        servers->submissionPort = uint16_t(atoi(value.c_str()));
+    else if (key == "SINK_PORT")
+        servers->sinkPort = uint16_t(atoi(value.c_str()));
+    else if (key == "SINK_LOG_FILE")
+        servers->sinkLogFile = MailFixtureWindowsPath(value);
+}
+
 } // namespace
 
 std::string MailFixtureWindowsPath(const std::string& unixPath)
@@ -171,6 +183,7 @@ bool MailFixtureLoad(MailServers* servers, std::string* error)
             servers->pop3LogFile = MailFixtureWindowsPath(value);
         else if (key == "SOCKS_LOG_FILE")
             servers->socksLogFile = MailFixtureWindowsPath(value);
+        LoadSendingServers(servers, key, value);
     }
     if (servers->pop3Port == 0 || servers->socksPort == 0 || servers->usersFile.empty() ||
         servers->mailRoot.empty()) {
@@ -279,4 +292,31 @@ std::string MailFixtureLogLines(const std::string& logFile, const std::string& t
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<std::string> MailFixtureMessages(const MailServers& servers, const std::string& user)
+{
+    std::wstring home = Wide(MailDir(servers, user));
+    std::vector<std::wstring> paths;
+    for (const wchar_t* sub : {L"\\new\\", L"\\cur\\"}) {
+        for (const std::wstring& name : FilesIn(home + sub + L"*"))
+            paths.push_back(home + sub + name);
+    }
+    std::sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
+        return a.substr(a.rfind(L'\\')) < b.substr(b.rfind(L'\\'));
+    });
+    std::vector<std::string> texts;
+    for (const std::wstring& path : paths) {
+        std::string text;
+        FILE* file = _wfopen(path.c_str(), L"rb");
+        if (file == nullptr)
+            continue;
+        char chunk[65536];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+            text.append(chunk, got);
+        fclose(file);
+        texts.push_back(text);
+    }
+    return texts;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MailServers {
     std::string pop3Host;   // "127.0.0.1"
@@ -17,6 +18,11 @@ struct MailServers {
     std::string mailRoot;
     std::string pop3LogFile;   // one line per login, with its method
     std::string socksLogFile;  // one line per connection the proxy relays
+    // SMTP submission (CRAM-MD5, LOGIN, PLAIN for the same users), relaying to
+    // a sink that delivers into the users' mailboxes.
+    uint16_t submissionPort = 0;
+    uint16_t sinkPort = 0;
+    std::string sinkLogFile;   // one line per delivery
 };
 
 // Reads %PW_FIXTURE_DIR%\servers.env. False, with the reason in *error, when
@@ -46,3 +52,7 @@ int MailFixtureCountMessages(const MailServers& servers, const std::string& user
 
 // The lines of a log file that contain the text ("" when there is none).
 std::string MailFixtureLogLines(const std::string& logFile, const std::string& text);
+
+// The texts of the messages in the user's mailbox (new and seen ones), in
+// the order of their file names, which is the order of their arrival.
+std::vector<std::string> MailFixtureMessages(const MailServers& servers, const std::string& user);

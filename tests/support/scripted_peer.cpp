@@ -10,6 +10,7 @@
 PeerStep Send(const std::string& data, size_t pieceSize) { return {PeerStep::kSend, data, pieceSize}; }
 PeerStep ReadLine() { return {PeerStep::kReadLine, "", 0}; }
 PeerStep ReadBytes(size_t count) { return {PeerStep::kReadBytes, "", count}; }
+PeerStep ReadUntil(const std::string& marker) { return {PeerStep::kReadUntil, marker, 0}; }
 PeerStep Silence() { return {PeerStep::kSilence, "", 0}; }
 PeerStep Close() { return {PeerStep::kClose, "", 0}; }
 
@@ -125,7 +126,8 @@ void ScriptedPeer::Run()
                 break;
             }
             case PeerStep::kReadLine:
-            case PeerStep::kReadBytes: {
+            case PeerStep::kReadBytes:
+            case PeerStep::kReadUntil: {
                 size_t got = 0;
                 for (;;) {
                     char c;
@@ -136,7 +138,12 @@ void ScriptedPeer::Run()
                     }
                     transcript_.push_back(c);
                     ++got;
-                    if (step.kind == PeerStep::kReadLine ? c == '\n' : got == step.count)
+                    if (step.kind == PeerStep::kReadLine && c == '\n')
+                        break;
+                    if (step.kind == PeerStep::kReadBytes && got == step.count)
+                        break;
+                    if (step.kind == PeerStep::kReadUntil && got >= step.data.size() &&
+                        transcript_.compare(transcript_.size() - step.data.size(), step.data.size(), step.data) == 0)
                         break;
                 }
                 break;

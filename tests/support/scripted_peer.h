@@ -11,6 +11,7 @@ struct PeerStep {
         kSend,       // send data (in pieces of `count` bytes when count > 0)
         kReadLine,   // read one line up to LF
         kReadBytes,  // read exactly `count` bytes
+        kReadUntil,  // read up to and including `data` (an SMTP message's end)
         kSilence,    // answer nothing more; wait until the client closes
         kClose,      // close the connection
     } kind;
@@ -21,6 +22,7 @@ struct PeerStep {
 PeerStep Send(const std::string& data, size_t pieceSize = 0);
 PeerStep ReadLine();
 PeerStep ReadBytes(size_t count);
+PeerStep ReadUntil(const std::string& marker);
 PeerStep Silence();
 PeerStep Close();
 
