@@ -126,7 +126,8 @@ void OnInitDialog(HWND dialog, PickerContext* context)
     for (int i = 0; i < 3; ++i)
         PrepareList(GetDlgItem(dialog, kListIds[i]));
     for (int i = 0; i < 3; ++i) {
-        if (!FillListFromField(dialog, GetDlgItem(dialog, kListIds[i]), GetDlgItem(context->owner, context->fieldIds[i])))
+        HWND field = GetDlgItem(context->owner, context->fieldIds[i]);
+        if (!FillListFromField(dialog, GetDlgItem(dialog, kListIds[i]), field))
             break;
     }
 }

@@ -244,7 +244,8 @@ void ReadContacts()
         contact.name = text.substr(0, tab);
         while (tab != std::string::npos) {
             const size_t next = text.find('\t', tab + 1);
-            contact.addresses.push_back(text.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1));
+            const size_t length = next == std::string::npos ? std::string::npos : next - tab - 1;
+            contact.addresses.push_back(text.substr(tab + 1, length));
             tab = next;
         }
         g_contacts.push_back(contact);

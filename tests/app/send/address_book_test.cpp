@@ -38,7 +38,8 @@ std::vector<std::string> TreeLines(HWND tree)
         return std::string(buffer);
     };
     std::vector<std::string> lines;
-    for (HTREEITEM contact = TreeView_GetRoot(tree); contact != nullptr; contact = TreeView_GetNextSibling(tree, contact)) {
+    for (HTREEITEM contact = TreeView_GetRoot(tree); contact != nullptr;
+         contact = TreeView_GetNextSibling(tree, contact)) {
         std::string line = text(contact) + ":";
         for (HTREEITEM address = TreeView_GetChild(tree, contact); address != nullptr;
              address = TreeView_GetNextSibling(tree, address))

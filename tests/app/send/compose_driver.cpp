@@ -146,6 +146,7 @@ std::string ComposeThread::ChooseFile(HWND window, UINT command, const char* tit
 void TypeInto(HWND window, int id, const char* text)
 {
     HWND field = GetDlgItem(window, id);
-    SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    const int end = GetWindowTextLengthA(field);
+    SendMessageA(field, EM_SETSEL, end, end);
     SendMessageA(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
 }

@@ -53,5 +53,5 @@ private:
     HWND first_ = nullptr;
 };
 
-// Adds text to a field as typing does: the field counts as changed.
+// Adds text at the end of a field as typing does: the field counts as changed.
 void TypeInto(HWND window, int id, const char* text);
