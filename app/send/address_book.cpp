@@ -5,6 +5,7 @@
 #include "app/resources/resource_ids.h"
 #include "app/send/address_book_source.h"
 #include "app/send/compose_rules.h"
+#include "app/ui/message_rows.h"
 #include "common/message_box.h"
 
 #include <commctrl.h>
@@ -50,26 +51,17 @@ std::string TreeText(HWND tree, HTREEITEM item)
     return text;
 }
 
-HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& text, bool children)
-{
-    TVINSERTSTRUCTA insert{};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_SORT;
-    insert.item.mask = TVIF_TEXT | TVIF_CHILDREN;
-    insert.item.pszText = const_cast<char*>(text.c_str());
-    insert.item.cChildren = children ? 1 : 0;
-    return TreeView_InsertItem(tree, &insert);
-}
-
 void FillTree(HWND dialog)
 {
     std::vector<AddressBookContact> contacts;
     ReadAddressBookContacts(&contacts);
     HWND tree = GetDlgItem(dialog, IDC_ABOOK_TREE);
     for (const AddressBookContact& contact : contacts) {
-        HTREEITEM node = InsertTreeItem(tree, TVI_ROOT, contact.name, !contact.addresses.empty());
+        // Sorted as they go in; a contact without addresses has nothing to open.
+        HTREEITEM node =
+            InsertTreeItem(tree, TVI_ROOT, TVI_SORT, contact.name.c_str(), 0, 0, !contact.addresses.empty());
         for (const std::string& address : contact.addresses)
-            InsertTreeItem(tree, node, address, false);
+            InsertTreeItem(tree, node, TVI_SORT, address.c_str(), 0, 0, false);
     }
 }
 
@@ -94,15 +86,6 @@ std::vector<std::string> ListRows(HWND list)
     return rows;
 }
 
-void PrepareList(HWND list)
-{
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE);
-    LVCOLUMNA column{};
-    column.mask = LVCF_WIDTH;
-    column.cx = kListColumnWidth;
-    ListView_InsertColumn(list, 0, &column);
-}
-
 // Each address typed in the field goes to the top of the list, so the list
 // shows them in reverse order. False when a row could not be added (after
 // saying so).
@@ -124,7 +107,8 @@ void OnInitDialog(HWND dialog, PickerContext* context)
     SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
     FillTree(dialog);
     for (int i = 0; i < 3; ++i)
-        PrepareList(GetDlgItem(dialog, kListIds[i]));
+        SetUpSingleColumnList(GetDlgItem(dialog, kListIds[i]), LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE,
+                              kListColumnWidth);
     for (int i = 0; i < 3; ++i) {
         HWND field = GetDlgItem(context->owner, context->fieldIds[i]);
         if (!FillListFromField(dialog, GetDlgItem(dialog, kListIds[i]), field))

@@ -17,6 +17,7 @@
 #include "app/ui/dialog_helpers.h"
 #include "app/ui/menu_loop.h"
 #include "app/ui/message_font.h"
+#include "app/ui/message_rows.h"
 #include "app/ui/pickers.h"
 #include "app/ui/profiles_dialog.h"
 #include "app/ui/program_help.h"
@@ -111,14 +112,6 @@ struct ComposeState {
 ComposeState* State(HWND dialog)
 {
     return reinterpret_cast<ComposeState*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
-RECT ChildRect(HWND dialog, int id)
-{
-    RECT rect{};
-    GetWindowRect(GetDlgItem(dialog, id), &rect);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
 }
 
 std::string ControlText(HWND dialog, int id)
@@ -241,15 +234,15 @@ void MeasureLayout(HWND dialog)
     state->clientWidth = client.right;
     state->clientHeight = client.bottom;
     for (size_t i = 0; i < kPlacedCount; ++i)
-        state->initial[i] = ChildRect(dialog, kPlaced[i].id);
-    state->labelTop = ChildRect(dialog, IDC_COMPOSE_ATTACHMENT_LABEL).top;
+        state->initial[i] = DialogItemRect(dialog, kPlaced[i].id);
+    state->labelTop = DialogItemRect(dialog, IDC_COMPOSE_ATTACHMENT_LABEL).top;
     RECT dropped{};
     SendDlgItemMessageA(dialog, IDC_COMPOSE_ACCOUNT, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
-    const RECT combo = ChildRect(dialog, IDC_COMPOSE_ACCOUNT);
+    const RECT combo = DialogItemRect(dialog, IDC_COMPOSE_ACCOUNT);
     state->comboHeight = (combo.bottom - combo.top) + (dropped.bottom - dropped.top);
     RECT window;
     GetWindowRect(dialog, &window);
-    const RECT text = ChildRect(dialog, IDC_COMPOSE_TEXT);
+    const RECT text = DialogItemRect(dialog, IDC_COMPOSE_TEXT);
     state->minWidth = window.right - window.left;
     state->minHeight = (window.bottom - window.top) - client.bottom + text.top + kTextMinHeight +
                        (client.bottom - text.bottom);
@@ -783,14 +776,8 @@ void OnInitDialog(HWND dialog, ComposeState* state)
     SendMessageA(text, EM_LIMITTEXT, 0, 0);
     if (HFONT font = MessageFont())
         SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    HWND list = GetDlgItem(dialog, IDC_COMPOSE_ATTACHMENTS);
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE);
-    RECT listRect;
-    GetClientRect(list, &listRect);
-    LVCOLUMNA column{};
-    column.mask = LVCF_WIDTH;
-    column.cx = listRect.right - GetSystemMetrics(SM_CXVSCROLL);
-    ListView_InsertColumn(list, 0, &column);
+    SetUpSingleColumnList(GetDlgItem(dialog, IDC_COMPOSE_ATTACHMENTS), LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE,
+                          0);
     MeasureLayout(dialog);
     RefreshLayout(dialog);
     PlaceFromSettings(dialog, kPlacement);

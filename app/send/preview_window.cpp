@@ -64,15 +64,6 @@ PreviewState* State(HWND window)
     return reinterpret_cast<PreviewState*>(GetWindowLongPtrA(window, DWLP_USER));
 }
 
-RECT ChildRect(HWND dialog, int id)
-{
-    RECT rect{};
-    HWND child = GetDlgItem(dialog, id);
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 bool ReadSetting(int number, intptr_t* value)
 {
     return GetSetting(number, value) == ST_OK;
@@ -192,11 +183,11 @@ void Layout(HWND dialog, int width, int height)
     if (state == nullptr)
         return;
     for (int id : kHeaderFields) {
-        const RECT r = ChildRect(dialog, id);
+        const RECT r = DialogItemRect(dialog, id);
         SetWindowPos(GetDlgItem(dialog, id), nullptr, 0, 0, width - state->fieldRightMargin - r.left,
                      r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
     }
-    const RECT line = ChildRect(dialog, IDC_PREVIEW_LINE);
+    const RECT line = DialogItemRect(dialog, IDC_PREVIEW_LINE);
     SetWindowPos(GetDlgItem(dialog, IDC_PREVIEW_LINE), nullptr, 0, 0, width - state->fieldRightMargin - line.left,
                  line.bottom - line.top, SWP_NOMOVE | SWP_NOZORDER);
     const RECT& list = state->attachments;
@@ -213,15 +204,15 @@ void MeasureLayout(HWND dialog, bool attachments)
     PreviewState* state = State(dialog);
     RECT client;
     GetClientRect(dialog, &client);
-    const RECT field = ChildRect(dialog, IDC_PREVIEW_FROM);
+    const RECT field = DialogItemRect(dialog, IDC_PREVIEW_FROM);
     state->fieldRightMargin = client.right - field.right;
-    state->body = ChildRect(dialog, IDC_PREVIEW_BODY);
+    state->body = DialogItemRect(dialog, IDC_PREVIEW_BODY);
     state->bodyRightMargin = client.right - state->body.right;
     state->bodyBottomMargin = client.bottom - state->body.bottom;
-    state->attachments = ChildRect(dialog, IDC_PREVIEW_ATTACHMENTS);
+    state->attachments = DialogItemRect(dialog, IDC_PREVIEW_ATTACHMENTS);
     if (!attachments) {
         // The body moves up into the attachments' place.
-        const RECT label = ChildRect(dialog, IDC_PREVIEW_ATTACHMENT_LABEL);
+        const RECT label = DialogItemRect(dialog, IDC_PREVIEW_ATTACHMENT_LABEL);
         ShowWindow(GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENT_LABEL), SW_HIDE);
         ShowWindow(GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENTS), SW_HIDE);
         state->body.top = label.top;
@@ -398,15 +389,8 @@ INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         if (HFONT font = MessageFont())
             SendDlgItemMessageA(dialog, IDC_PREVIEW_BODY, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        HWND list = GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENTS);
-        ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_TWOCLICKACTIVATE |
-                                                    LVS_EX_FLATSB);
-        RECT listRect;
-        GetClientRect(list, &listRect);
-        LVCOLUMNA column{};
-        column.mask = LVCF_WIDTH;
-        column.cx = listRect.right - GetSystemMetrics(SM_CXVSCROLL);
-        ListView_InsertColumn(list, 0, &column);
+        SetUpSingleColumnList(GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENTS),
+                              LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_TWOCLICKACTIVATE | LVS_EX_FLATSB, 0);
         MeasureLayout(dialog, NextAttachment(state->message, nullptr) != nullptr);
         RECT client;
         GetClientRect(dialog, &client);

@@ -13,6 +13,14 @@ bool ReadSetting(int number, intptr_t* value)
 
 }  // namespace
 
+RECT DialogItemRect(HWND dialog, int id)
+{
+    RECT rect{};
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 void PlaceFromSettings(HWND window, const PlacementSettings& settings)
 {
     intptr_t save = 1;

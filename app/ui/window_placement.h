@@ -1,6 +1,7 @@
 // window_placement.h: a window's place and size kept in the global settings
 // from one opening to the next (the preview's Txt_..., the compose window's
-// Comp_...), when "Save window position" (SavTxtWndPos) allows it.
+// Comp_...), when "Save window position" (SavTxtWndPos) allows it; and where
+// a resizable dialog's controls lie, for its layout.
 #pragma once
 #include <windows.h>
 
@@ -18,3 +19,6 @@ void PlaceFromSettings(HWND window, const PlacementSettings& settings);
 
 // Stores the window's normal place and size and whether it is maximized.
 void StorePlacement(HWND window, const PlacementSettings& settings);
+
+// The rectangle of the dialog's control id in the dialog's client area.
+RECT DialogItemRect(HWND dialog, int id);

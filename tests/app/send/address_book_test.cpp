@@ -24,26 +24,28 @@ namespace {
 
 const int kFieldIds[3] = {IDC_COMPOSE_TO, IDC_COMPOSE_CC, IDC_COMPOSE_BCC};
 
-// The tree as "contact: address, address" lines, in tree order.
+std::string TreeText(HWND tree, HTREEITEM item)
+{
+    char buffer[256] = "";
+    TVITEMA data{};
+    data.mask = TVIF_TEXT;
+    data.hItem = item;
+    data.pszText = buffer;
+    data.cchTextMax = sizeof buffer;
+    TreeView_GetItem(tree, &data);
+    return buffer;
+}
+
+// The tree as "contact: address address" lines, in tree order.
 std::vector<std::string> TreeLines(HWND tree)
 {
-    auto text = [&](HTREEITEM item) {
-        char buffer[256] = "";
-        TVITEMA data{};
-        data.mask = TVIF_TEXT;
-        data.hItem = item;
-        data.pszText = buffer;
-        data.cchTextMax = sizeof buffer;
-        TreeView_GetItem(tree, &data);
-        return std::string(buffer);
-    };
     std::vector<std::string> lines;
     for (HTREEITEM contact = TreeView_GetRoot(tree); contact != nullptr;
          contact = TreeView_GetNextSibling(tree, contact)) {
-        std::string line = text(contact) + ":";
+        std::string line = TreeText(tree, contact) + ":";
         for (HTREEITEM address = TreeView_GetChild(tree, contact); address != nullptr;
              address = TreeView_GetNextSibling(tree, address))
-            line += " " + text(address);
+            line += " " + TreeText(tree, address);
         lines.push_back(line);
     }
     return lines;
@@ -52,14 +54,7 @@ std::vector<std::string> TreeLines(HWND tree)
 HTREEITEM FindNode(HWND tree, HTREEITEM first, const std::string& wanted)
 {
     for (HTREEITEM item = first; item != nullptr; item = TreeView_GetNextSibling(tree, item)) {
-        char buffer[256] = "";
-        TVITEMA data{};
-        data.mask = TVIF_TEXT;
-        data.hItem = item;
-        data.pszText = buffer;
-        data.cchTextMax = sizeof buffer;
-        TreeView_GetItem(tree, &data);
-        if (wanted == buffer)
+        if (TreeText(tree, item) == wanted)
             return item;
     }
     return nullptr;
