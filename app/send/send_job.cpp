@@ -42,6 +42,8 @@ struct SendThreadState {
     char* dialEntry = nullptr;
     // The session's text; copied into the job unless the job was handed over.
     char errorText[kSendErrorCapacity] = "";
+    // The last progress text, for a dialog that opens after it came.
+    char progress[128] = "";
 };
 
 namespace {
@@ -121,6 +123,7 @@ void Progress(const char* text, intptr_t context)
     {
         std::lock_guard<std::mutex> hold(state->lock);
         dialog = state->dialog;
+        CopyText(state->progress, sizeof state->progress, text);
     }
     SetSendProgressDialogText(dialog, text);
 }
@@ -199,6 +202,8 @@ bool ProgressOpened(void* dialog, void* context)
     if (state->finished)
         return true;
     state->dialog = static_cast<HWND>(dialog);
+    // Called on the dialog's own thread: the text is set directly.
+    SetSendProgressDialogText(dialog, state->progress);
     return false;
 }
 
@@ -402,7 +407,10 @@ StatusCode SendAndWait(HWND owner, SendJob* job)
     for (;;) {
         const int ended = ShowSendProgress(owner, first, ProgressOpened, control);
         ProgressClosed(control);
-        if (ended == IDCANCEL)
+        // The program's quitting ends the dialog too (as a Cancel, under
+        // Wine): that is no Cancel of the user's.
+        MSG quit;
+        if (ended == IDCANCEL && !PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
             CancelSend(control);
         if (WaitForSingleObject(control->thread, kWaitStep) == WAIT_OBJECT_0)
             break;

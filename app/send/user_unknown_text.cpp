@@ -125,8 +125,9 @@ StatusCode ReportSender(const char* headerText, char* sender, size_t capacity)
         size_t length = 0;
         StatusCode result = ST_NOT_FOUND;
         if (NextRecipient(&cursor, &address, &length)) {
+            // An address cut to the buffer would send the report elsewhere.
             CopyTextN(sender, capacity, address, length);
-            result = IsSafeHeaderText(sender) ? ST_OK : ST_BAD_ARGUMENT;
+            result = length < capacity && IsSafeHeaderText(sender) ? ST_OK : ST_BAD_ARGUMENT;
         }
         free(value);
         return result;

@@ -41,7 +41,8 @@ StatusCode BuildUserUnknownReport(const ReportInput& input, char** text);
 // header, its first line too), else Reply-To, else From; of its value the
 // first token (separated as recipient lists are) that holds an at sign.
 // ST_NOT_FOUND when none of the fields is there or none of their tokens is
-// an address; ST_BAD_ARGUMENT when the address holds a control character.
+// an address; ST_BAD_ARGUMENT when the address holds a control character or
+// does not fit the buffer.
 StatusCode ReportSender(const char* headerText, char* sender, size_t capacity);
 
 // The first word of the topmost "Received: from " value (host) and what

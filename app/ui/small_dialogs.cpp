@@ -110,12 +110,6 @@ INT_PTR CALLBACK SendProgressProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG: {
         const auto* request = reinterpret_cast<const SendProgressRequest*>(lParam);
-        // A send that has already ended closes nothing any more: the dialog
-        // ends before it is shown.
-        if (request->opened != nullptr && request->opened(dialog, request->context)) {
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
         char text[128];
         if (LoadResourceText(IDS_SEND_PROGRESS_TITLE, text, sizeof text) > 0)
             SetWindowTextA(dialog, text);
@@ -134,6 +128,12 @@ INT_PTR CALLBACK SendProgressProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         if (icon != nullptr) {
             SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
             SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        }
+        // A send that has already ended closes nothing any more: the dialog
+        // ends before it is shown.
+        if (request->opened != nullptr && request->opened(dialog, request->context)) {
+            EndDialog(dialog, IDOK);
+            return TRUE;
         }
         SetForegroundWindow(dialog);
         return TRUE;

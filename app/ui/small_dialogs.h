@@ -27,8 +27,9 @@ StatusCode AskPasswordForAccount(Account* account, char** password);
 using AccountNameLookup = const char* (*)(const Account* account);
 void SetAccountNameLookup(AccountNameLookup lookup);
 
-// Called with the send progress dialog as it opens, before it is shown:
-// true ends it at once (the send it would wait for has already ended).
+// Called with the send progress dialog as it opens, its texts set, before it
+// is shown: true ends it at once (the send it would wait for has already
+// ended).
 using SendProgressOpened = bool (*)(void* dialog, void* context);
 
 // The progress dialog of a send, modal over owner: the check progress dialog

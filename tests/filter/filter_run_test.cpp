@@ -159,6 +159,49 @@ TEST_F(FilterRun, SavedShownAndShieldedMessagesStayOnTheServer)
     RemoveDirectoryA((downloads.Path() + "Work").c_str());
 }
 
+// "Return": the message goes back to its Return-Path with a "User unknown"
+// report, sent by a send thread of its own over the account's SMTP server
+// (the submission service, which relays it into the sender's mailbox).
+TEST_F(FilterRun, AReturnedMessageGetsItsReportThroughTheAccountsSmtpServer)
+{
+    ASSERT_NE(servers.submissionPort, 0) << "the fixture has no submission service";
+    const std::string user = MailFixtureNewUser(servers, "filterret", "pw4");
+    const std::string returnTo = MailFixtureNewUser(servers, "filterbounce", "pw5");
+    ASSERT_FALSE(user.empty() || returnTo.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user,
+                                       "Return-Path: <" + returnTo + "@sender.example>\r\n" + Message("return-me"))
+                     .empty());
+
+    ProgramRun run("filterret", ProgramPath());
+    run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000000\r\n\"Check On Start\"=hex:01\r\n",
+                                 {{"Work", servers.pop3Port, user, "pw4"}}) +
+                     ProfileSendingKey("Work", "bob@example.com", servers.submissionPort, user, "pw4") +
+                     RuleSection("Work", {"<3 1 20>:return-me"}, 0));
+    run.StartFirst();
+    HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 20000);
+    ASSERT_NE(main, nullptr) << run.Trace();
+    ASSERT_TRUE(run.WaitTrace("check run ends", 30000)) << run.Trace();
+    EXPECT_NE(run.Trace().find("user unknown report started: 0x0"), std::string::npos) << run.Trace();
+    // The report's send runs on after the check; the program quits once it
+    // has arrived.
+    EXPECT_TRUE(PumpUntil([&] { return MailFixtureCountMessages(servers, returnTo) == 1; }, 30000));
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+
+    const std::vector<std::string> arrived = MailFixtureMessages(servers, returnTo);
+    ASSERT_EQ(arrived.size(), 1u);
+    const std::string& report = arrived[0];
+    EXPECT_NE(report.find("\r\nSubject: Returned mail: User unknown\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\nTo: <" + returnTo + "@sender.example>\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\nFrom: Mail Delivery Subsystem <MAILER-DAEMON@example.com>\r\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Content-Type: message/partial\r\n\r\nReturn-Path: <" + returnTo), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\r\nSubject: return-me\r\n"), std::string::npos) << report;
+    // The message itself stays on the server: the rule only returns it.
+    EXPECT_EQ(MailFixtureCountMessages(servers, user), 1);
+}
+
 // The program without its plug-in: it checks as before, and nothing is filtered.
 TEST_F(FilterRun, WithoutThePluginNothingIsFiltered)
 {

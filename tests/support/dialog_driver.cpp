@@ -93,6 +93,18 @@ HWND DialogThread::WaitForWindow(const char* title, int timeoutMs) const
     return nullptr;
 }
 
+HWND DialogThread::VisibleWindow(const char* title) const
+{
+    FindState state{title, nullptr};
+    EnumThreadWindows(id_, FindInThread, reinterpret_cast<LPARAM>(&state));
+    return state.found != nullptr && IsWindowVisible(state.found) ? state.found : nullptr;
+}
+
+bool DialogThread::Ended() const
+{
+    return thread_ == nullptr || WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0;
+}
+
 bool DialogThread::Join(int timeoutMs)
 {
     if (thread_ == nullptr)

@@ -23,6 +23,11 @@ public:
     // A visible window of the thread whose title is title.
     HWND WaitForWindow(const char* title, int timeoutMs = 10000) const;
     bool Join(int timeoutMs = 10000);
+    // Without waiting or failing: the visible window of the thread whose
+    // title is title (null when there is none now), and whether the thread
+    // has ended.
+    HWND VisibleWindow(const char* title) const;
+    bool Ended() const;
 
 private:
     static DWORD WINAPI Run(void* self);

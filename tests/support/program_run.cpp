@@ -149,6 +149,16 @@ std::string ProfileTextValue(const std::string& name, const std::string& value)
     return "\"" + name + "\"=\"" + escaped + "\"\r\n";
 }
 
+std::string ProfileSendingKey(const std::string& account, const std::string& email, uint16_t port,
+                              const std::string& login, const std::string& password)
+{
+    char line[96];
+    snprintf(line, sizeof line, "\"SendPort\"=dword:%08x\r\n\"SendSecured\"=hex:01\r\n", port);
+    return "[HKEY_CURRENT_USER\\Software\\Brindor\\Pigeonwatch\\" + account + "]\r\n" +
+           ProfileTextValue("Email", email) + ProfileTextValue("SendServer", "127.0.0.1") + line +
+           ProfileTextValue("SendLogin", login) + "\"SendPswd\"=hex:" + Scrambled(password) + "\r\n\r\n";
+}
+
 namespace {
 
 // Memory in another process for the list view's records and texts.

@@ -27,6 +27,11 @@ std::string ProfileText(const std::string& globals, const std::vector<TestAccoun
 // A text value line of the dump ("name"="value", backslashes doubled).
 std::string ProfileTextValue(const std::string& name, const std::string& value);
 
+// A key of the dump that gives the account its address and an SMTP server on
+// 127.0.0.1 at port with its own login and saved password.
+std::string ProfileSendingKey(const std::string& account, const std::string& email, uint16_t port,
+                              const std::string& login, const std::string& password);
+
 // One started program with its own folder, profile and trace file.
 struct ProgramRun {
     std::string program;  // Windows path of Pigeonwatch.exe

@@ -13,6 +13,10 @@
 //                                whose line has dropped
 //     DialError    REG_DWORD     what dialling answers (absent or 0: the
 //                                entry connects)
+//     DialHold,    REG_SZ        the name of an event that dialling or
+//     HangUpHold                 hanging up waits for (60 seconds at most)
+//                                before it acts, so that a test can look at
+//                                the caller meanwhile
 //     Calls        REG_MULTI_SZ  one line per call, appended here
 //
 // The records are declared here from the library's documented interface, on
@@ -119,6 +123,25 @@ DWORD ReadNumber(const char* name)
         RegCloseKey(key);
     }
     return value;
+}
+
+// Waits for the event named by the value, when there is one.
+void WaitForHold(const char* name)
+{
+    char event[MAX_PATH] = "";
+    DWORD size = sizeof event - 1;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    LONG found = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(event), &size);
+    RegCloseKey(key);
+    if (found != ERROR_SUCCESS || event[0] == '\0')
+        return;
+    HANDLE hold = OpenEventA(SYNCHRONIZE, FALSE, event);
+    if (hold != nullptr) {
+        WaitForSingleObject(hold, 60000);
+        CloseHandle(hold);
+    }
 }
 
 void Record(const std::string& call)
@@ -266,6 +289,7 @@ __declspec(dllexport) DWORD WINAPI RasGetEntryDialParamsA(const char*, DialParam
 __declspec(dllexport) DWORD WINAPI RasDialA(void*, const char*, DialParams* parameters, DWORD, void* notifier,
                                             HANDLE* connection)
 {
+    WaitForHold("DialHold");
     Lock lock;
     if (parameters == nullptr || connection == nullptr || parameters->dwSize != sizeof(DialParams)) {
         Record("RasDialA bad size");
@@ -290,6 +314,7 @@ __declspec(dllexport) DWORD WINAPI RasDialA(void*, const char*, DialParams* para
 
 __declspec(dllexport) DWORD WINAPI RasHangUpA(HANDLE connection)
 {
+    WaitForHold("HangUpHold");
     Lock lock;
     const unsigned long handle = static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(connection));
     Record("RasHangUpA " + std::to_string(handle));

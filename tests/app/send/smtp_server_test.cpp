@@ -2,7 +2,8 @@
 // service relaying into the users' mailboxes, directly, through a relay of
 // the test's own that narrows the methods the server offers, and through the
 // Dante SOCKS 5 proxy. What arrived is read back from the mailbox files, and
-// a POP3 check finds it.
+// a POP3 check finds it. The "User unknown" report goes the same way, behind
+// its progress dialog.
 #include <winsock2.h>  // before windows.h, which the program's headers include
 
 #include "app/engine/mail_records.h"
@@ -12,8 +13,10 @@
 #include "app/mime/mime_composer.h"
 #include "app/send/send_job.h"
 #include "app/send/smtp_session.h"
+#include "app/send/user_unknown.h"
 #include "common/fixed_text.h"
 #include "common/mime_codecs.h"
+#include "support/dialog_driver.h"
 #include "support/mail_fixture.h"
 #include "support/scripted_peer.h"
 
@@ -306,6 +309,87 @@ TEST_F(SmtpServerTest, ARawMessageSentIsFoundByAPop3Check)
     EXPECT_STREQ(MailboxEntryAt(account->Mailbox, 0)->Subject, "Raw and checked");
     AccountRelease(account);
     EXPECT_NE(Arrived(servers, user, "Raw and checked").find("\r\n\r\n.\r\nbody\r\n"), std::string::npos);
+}
+
+// The report for a message as the POP3 server returned its header goes back
+// to its Return-Path, from the mail system of the account's domain, which
+// the EHLO names; the returned header is in its last part as it was.
+TEST_F(SmtpServerTest, AUserUnknownReportGoesBackToTheReturnPath)
+{
+    const std::string returnTo = MailFixtureNewUser(servers, "smtpbounce", "bounce-pw");
+    ASSERT_FALSE(returnTo.empty());
+    Account* account = AccountCreate();
+    SetOwnedText(&account->Email, "bob@example.com");
+    SetOwnedText(&account->SendServer, "127.0.0.1");
+    account->SendPort = servers.submissionPort;
+    account->SendTmout = 20;
+    account->SendSecured = 1;
+    SetOwnedText(&account->SendLogin, sender.c_str());
+    SetOwnedText(&account->SendPswd, "sender-pw");
+    const std::string header = "Return-Path: <" + returnTo + "@example.net>\r\n"
+                               "Received: from relay.example.net (relay [10.0.0.1]) by mx.example.com;"
+                               " Tue, 10 Dec 2002 13:59:00 -0500\r\n"
+                               "From: Offers <offers@example.net>\r\nSubject: Cheap offer\r\n\r\n";
+    const std::string topReply = "+OK\r\n" + header + ".\r\n";
+
+    StatusCode result = 0xFFFFFFFF;
+    DialogThread thread([&] { result = ReturnUserUnknown(nullptr, account, topReply.c_str(), false); });
+    ASSERT_TRUE(thread.Join(30000));
+    ASSERT_EQ(result, ST_OK);
+
+    const std::string report = Arrived(servers, returnTo, "Returned mail: User unknown");
+    ASSERT_FALSE(report.empty());
+    const std::string reportHeader = HeaderBlock(report);
+    EXPECT_NE(reportHeader.find("\r\nFrom: Mail Delivery Subsystem <MAILER-DAEMON@example.com>\r\n"),
+              std::string::npos) << reportHeader;
+    EXPECT_NE(reportHeader.find("\r\nTo: <" + returnTo + "@example.net>\r\n"), std::string::npos) << reportHeader;
+    EXPECT_NE(reportHeader.find("Received: from example.com "), std::string::npos) << reportHeader;
+    EXPECT_NE(report.find("\r\nReceived-From-MTA: DNS; relay.example.net\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Content-Type: message/partial\r\n\r\n" + header + "\r\n--"), std::string::npos)
+        << report;
+    EXPECT_NE(MailFixtureLogLines(servers.sinkLogFile, "to " + returnTo + " ").find("from MAILER-DAEMON@example.com"),
+              std::string::npos);
+    AccountRelease(account);
+}
+
+// Refused before anything is sent: nothing arrives, and no dialog opens.
+TEST_F(SmtpServerTest, AReportThatCannotBeMadeSendsNothing)
+{
+    const std::string returnTo = MailFixtureNewUser(servers, "smtpnobounce", "bounce-pw");
+    ASSERT_FALSE(returnTo.empty());
+    const std::string text = "+OK\r\nReturn-Path: <" + returnTo + "@example.net>\r\nSubject: s\r\n\r\n.\r\n";
+    struct Case {
+        const char* name;
+        const char* email;
+        uint32_t passwordKind;
+        bool detached;
+        const char* text;  // null: the text above
+        StatusCode status;
+    } cases[] = {
+        {"an address without at sign", "bob", 0, false, nullptr, ST_NOT_READY},
+        {"no sender", "bob@example.com", 0, false, "+OK\r\nSubject: s\r\n\r\n.\r\n", ST_NOT_FOUND},
+        {"a sender with a line feed", "bob@example.com", 0, false,
+         "+OK\r\nFrom: =?us-ascii?Q?a@b.org=0ABcc:_c@d.org?=\r\n\r\n.\r\n", ST_BAD_ARGUMENT},
+        {"a password to ask for, detached", "bob@example.com", 2, true, nullptr, ST_NOT_READY},
+    };
+    for (const Case& c : cases) {
+        Account* account = AccountCreate();
+        SetOwnedText(&account->Email, c.email);
+        SetOwnedText(&account->SendServer, "127.0.0.1");
+        account->SendPort = servers.submissionPort;
+        account->SendSecured = 1;
+        SetOwnedText(&account->SendLogin, sender.c_str());
+        account->SendPswdType = c.passwordKind;
+        EXPECT_EQ(ReturnUserUnknown(nullptr, account, c.text != nullptr ? c.text : text.c_str(), c.detached),
+                  c.status)
+            << c.name;
+        AccountRelease(account);
+    }
+    Account* account = AccountCreate();
+    EXPECT_EQ(ReturnUserUnknown(nullptr, account, text.c_str(), true), ST_NOT_READY) << "no SMTP server";
+    EXPECT_EQ(ReturnUserUnknown(nullptr, account, nullptr, true), ST_BAD_ARGUMENT);
+    AccountRelease(account);
+    EXPECT_EQ(MailFixtureCountMessages(servers, returnTo), 0);
 }
 
 }  // namespace

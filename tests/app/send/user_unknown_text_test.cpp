@@ -151,6 +151,10 @@ TEST(UserUnknownText, TheSenderComesFromReturnPathReplyToOrFrom)
         EXPECT_EQ(ReportSender(c.header, sender, sizeof sender), c.status) << c.header;
         EXPECT_STREQ(sender, c.sender) << c.header;
     }
+    // An address is never cut to the buffer: a cut one names someone else.
+    char small[10];
+    EXPECT_EQ(ReportSender("From: abc@example.org\r\n", small, sizeof small), ST_BAD_ARGUMENT);
+    EXPECT_EQ(ReportSender("From: ab@cd.org\r\n", small, sizeof small), ST_OK);
 }
 
 TEST(UserUnknownText, TheRelayIsTheTopmostReceivedFromLine)

@@ -4,7 +4,8 @@
 // Delete key and gone from the server after "Chec&k MailBox", a message opened
 // through the check thread into the preview window (and saved under the
 // download root), the saved copy opened again without the server, and "Open
-// First" fetching only the first lines.
+// First" fetching only the first lines; and "Return an ERROR", whose report
+// goes to the sender through the account's SMTP server.
 //
 // The program is another process: its windows are found by class and title,
 // texts read with WM_GETTEXT, list rows through memory in that process.
@@ -31,6 +32,7 @@ constexpr int kList = 1030;
 constexpr int kCheckButton = 1502;
 constexpr int kOpen = 40017;
 constexpr int kOpenFirst = 40036;
+constexpr int kReturnError = 40045;
 constexpr int kPreviewBody = 1304;
 constexpr int kColumns = 5;
 constexpr int kDeleteImage = 4;
@@ -182,6 +184,58 @@ TEST_F(ResultRun, ListsDeletesOpensFromServerAndSavedCopyAndOpensFirstLines)
     EXPECT_FALSE(SavedCopy(root.Path(), "p*-Gamma-*.eml").empty());
 
     PostMessageA(result, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(run.WaitTrace("result window closed", 10000)) << run.Trace();
+    HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
+    ASSERT_NE(main, nullptr);
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+}
+
+// After its question, "Return an ERROR" sends the report behind the send
+// progress dialog; the report arrives at the message's Return-Path.
+TEST_F(ResultRun, ReturnAnErrorSendsTheReportToTheSender)
+{
+    ASSERT_NE(servers.submissionPort, 0) << "the fixture has no submission service";
+    const std::string user = MailFixtureNewUser(servers, "resultret", "pw8");
+    const std::string returnTo = MailFixtureNewUser(servers, "resultbounce", "pw7");
+    ASSERT_FALSE(user.empty() || returnTo.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user,
+                                       Message("Offer", "Return-Path: <" + returnTo + "@sender.example>\n",
+                                               "Buy now.\n"))
+                     .empty());
+
+    ProgramRun run("resultret", ProgramPath());
+    run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000002\r\n\"Check On Start\"=hex:01\r\n",
+                                 {{"Work", servers.pop3Port, user, "pw8"}}) +
+                     ProfileSendingKey("Work", "bob@example.com", servers.submissionPort, user, "pw8"));
+    run.StartFirst();
+    HWND notify = WaitForWindow(nullptr, "New mail notification", 30000);
+    ASSERT_NE(notify, nullptr) << run.Trace();
+    PostMessageA(notify, WM_COMMAND, kNotifyResult, 0);
+    HWND result = WaitForVisibleWindow("#32770", "Mail Box: Work", 20000);
+    ASSERT_NE(result, nullptr) << run.Trace();
+    HWND list = GetDlgItem(result, kList);
+    ASSERT_TRUE(PumpUntil([&] { return RemoteListCount(list) == 1; }, 10000));
+
+    RemoteListSelect(list, 0);
+    PostMessageA(result, WM_COMMAND, kReturnError, 0);
+    HWND question = WaitForVisibleWindow("#32770", "Confirmation", 10000);
+    ASSERT_NE(question, nullptr) << run.Trace();
+    EXPECT_EQ(ItemText(question, 0xFFFF), "Message will be returned with an error \"user unknown\". Continue?");
+    PostMessageA(question, WM_COMMAND, IDYES, 0);
+    EXPECT_TRUE(PumpUntil([&] { return MailFixtureCountMessages(servers, returnTo) == 1; }, 30000)) << run.Trace();
+    EXPECT_TRUE(run.WaitTrace("user unknown report: 0x0", 20000)) << run.Trace();
+    const std::vector<std::string> arrived = MailFixtureMessages(servers, returnTo);
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_NE(arrived[0].find("\r\nTo: <" + returnTo + "@sender.example>\r\n"), std::string::npos) << arrived[0];
+    EXPECT_NE(arrived[0].find("\r\nSubject: Offer\r\n"), std::string::npos) << arrived[0];
+
+    // The returned message is marked for deletion: closing asks first.
+    PostMessageA(result, WM_COMMAND, IDCANCEL, 0);
+    question = WaitForVisibleWindow("#32770", "Pigeonwatch", 10000);
+    ASSERT_NE(question, nullptr) << run.Trace();
+    EXPECT_EQ(ItemText(question, 0xFFFF), "Some messages will be deleted.\n Are you sure?");
+    PostMessageA(question, WM_COMMAND, IDYES, 0);
     EXPECT_TRUE(run.WaitTrace("result window closed", 10000)) << run.Trace();
     HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
     ASSERT_NE(main, nullptr);
