@@ -295,9 +295,8 @@ StatusCode FillSendAccount(SendJob* job, Account* account, HWND owner, bool mayA
     strcpy(job->login, login);
 
     // Saved, or asked for once already this run: the account has it.
-    if (kind == 0 || (kind == 1 && *stored != nullptr))
-        return SetJobText(&job->password, *stored);
-    if (kind != 1 && kind != 2)
+    const bool toAsk = kind == 2 || (kind == 1 && *stored == nullptr);
+    if (!toAsk)
         return SetJobText(&job->password, *stored);
     if (!mayAsk)
         return ST_NOT_READY;

@@ -33,8 +33,8 @@ struct SendJob {
     char* login;        // present (even empty): EHLO and authentication
     char* password;
     uint16_t port;
-    uint32_t timeout;   // seconds, for every reply
-    char* proxyServer;  // filled by the send thread from ProxySocksServer
+    uint32_t timeout;   // seconds, for every reply (0: 30)
+    char* proxyServer;  // null: ProxySocksServer and ProxySocksParam when the send starts
     uint32_t proxyParam;
     char* fromAddress;  // envelope sender and the From header's address
     char* to;           // recipients as typed: commas, semicolons or blanks
@@ -79,11 +79,12 @@ StatusCode SetJobText(char** field, const char* text);
 // The job's server, port, timeout and credentials from the account's sending
 // settings: SendSecured 0 no login; 2 the incoming server's login and
 // password; any other value SendLogin and SendPswd. A password the account
-// does not store ("Ask Once", "Ask Each Time") is asked for with the password
-// prompt over owner when mayAsk is set ("Ask Once" answers are kept for the
-// program's run, as the check keeps them); without mayAsk such an account
-// fails with ST_NOT_READY. ST_CANCELLED when the user cancels the prompt;
-// ST_NO_MEMORY.
+// does not store ("Ask Once", "Ask Each Time") is asked for with the check's
+// password prompt when mayAsk is set (it is system-modal: owner is not used);
+// "Ask Once" answers are kept in the account for the program's run, as the
+// check keeps them. Without mayAsk such an account fails with ST_NOT_READY.
+// ST_CANCELLED when the user cancels the prompt (ST_NOT_READY when nothing
+// was entered); ST_NO_MEMORY.
 StatusCode FillSendAccount(SendJob* job, Account* account, HWND owner, bool mayAsk);
 
 // Starts the send thread, which dials (when dial-up is set to dial

@@ -33,6 +33,8 @@ constexpr uint32_t kDataPiece = 64 * 1024;
 constexpr size_t kCramArea = 512;
 // The longest name given with EHLO or HELO.
 constexpr size_t kHostNameLimit = 64;
+// Seconds for each reply when the job names none.
+constexpr uint32_t kDefaultTimeout = 30;
 
 struct Session {
     const SendJob* job;
@@ -420,8 +422,9 @@ int RunSmtpSession(const SendJob* job, NetConnection* connection, char* errorTex
                    NetProgressFn progress, intptr_t context)
 {
     CopyText(errorText, errorCapacity, "");
-    Session s = {job, {{connection, job != nullptr ? job->timeout : 0}, nullptr, 0, nullptr}, errorText,
-                 errorCapacity, progress, context};
+    // A timeout of 0 would end every read at once: it means the usual 30 s.
+    const uint32_t timeout = job != nullptr && job->timeout != 0 ? job->timeout : kDefaultTimeout;
+    Session s = {job, {{connection, timeout}, nullptr, 0, nullptr}, errorText, errorCapacity, progress, context};
     if (job == nullptr)
         return Failure(s, IDS_STATUS_UNKNOWN_ERROR);
     // Nothing goes out when a value would end its command or header line
@@ -432,7 +435,7 @@ int RunSmtpSession(const SendJob* job, NetConnection* connection, char* errorTex
     int error = NetStartup();
     if (error != 0)
         return SocketFailure(s, error);
-    error = NetConnect(connection, OrEmpty(job->server), job->port, job->proxyServer, job->proxyParam, job->timeout,
+    error = NetConnect(connection, OrEmpty(job->server), job->port, job->proxyServer, job->proxyParam, timeout,
                        progress, context);
     if (error != 0) {
         NetCleanup();

@@ -27,6 +27,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "bench/bench_clock.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,18 +39,6 @@
 namespace {
 
 MailServers g_servers;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
 // The minimal client: blocking socket, one growing buffer, no parsing beyond
 // finding the end of a reply.
@@ -185,9 +175,9 @@ void MarkEntries(Account* account, unsigned deleteEvery, unsigned deleteCount)
 template <typename Run>
 bool Timed(double* milliseconds, Run run)
 {
-    double start = Now();
+    double start = BenchMilliseconds();
     bool ok = run();
-    *milliseconds = Now() - start;
+    *milliseconds = BenchMilliseconds() - start;
     return ok;
 }
 

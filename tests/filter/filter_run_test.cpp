@@ -159,9 +159,20 @@ TEST_F(FilterRun, SavedShownAndShieldedMessagesStayOnTheServer)
     RemoveDirectoryA((downloads.Path() + "Work").c_str());
 }
 
+// The SOCKS 5 connections the proxy relayed to the submission service.
+size_t ProxiedToSubmission(const MailServers& servers)
+{
+    const std::string lines = MailFixtureLogLines(servers.socksLogFile, std::to_string(servers.submissionPort));
+    size_t count = 0;
+    for (size_t at = lines.find("pass(2)"); at != std::string::npos; at = lines.find("pass(2)", at + 1))
+        ++count;
+    return count;
+}
+
 // "Return": the message goes back to its Return-Path with a "User unknown"
 // report, sent by a send thread of its own over the account's SMTP server
-// (the submission service, which relays it into the sender's mailbox).
+// (the submission service, which relays it into the sender's mailbox),
+// through the SOCKS 5 proxy of the program's settings.
 TEST_F(FilterRun, AReturnedMessageGetsItsReportThroughTheAccountsSmtpServer)
 {
     ASSERT_NE(servers.submissionPort, 0) << "the fixture has no submission service";
@@ -173,7 +184,11 @@ TEST_F(FilterRun, AReturnedMessageGetsItsReportThroughTheAccountsSmtpServer)
                      .empty());
 
     ProgramRun run("filterret", ProgramPath());
-    run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000000\r\n\"Check On Start\"=hex:01\r\n",
+    const size_t proxiedBefore = ProxiedToSubmission(servers);
+    char proxy[96];
+    snprintf(proxy, sizeof proxy, "\"ProxySocksParam\"=dword:%08x\r\n", 0x05000000u | servers.socksPort);
+    run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000000\r\n\"Check On Start\"=hex:01\r\n" +
+                                     ProfileTextValue("ProxySocksServer", "127.0.0.1") + proxy,
                                  {{"Work", servers.pop3Port, user, "pw4"}}) +
                      ProfileSendingKey("Work", "bob@example.com", servers.submissionPort, user, "pw4") +
                      RuleSection("Work", {"<3 1 20>:return-me"}, 0));
@@ -200,6 +215,7 @@ TEST_F(FilterRun, AReturnedMessageGetsItsReportThroughTheAccountsSmtpServer)
     EXPECT_NE(report.find("\r\nSubject: return-me\r\n"), std::string::npos) << report;
     // The message itself stays on the server: the rule only returns it.
     EXPECT_EQ(MailFixtureCountMessages(servers, user), 1);
+    EXPECT_GT(ProxiedToSubmission(servers), proxiedBefore) << "the report did not go through the proxy";
 }
 
 // The program without its plug-in: it checks as before, and nothing is filtered.

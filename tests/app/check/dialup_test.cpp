@@ -23,6 +23,7 @@
 #include "common/message_box.h"
 #include "support/dialog_driver.h"
 #include "support/mail_fixture.h"
+#include "support/ras_stand_in_control.h"
 #include "support/test_files.h"
 #include "support/window_waits.h"
 
@@ -36,63 +37,11 @@
 
 namespace {
 
-const char kStandInKey[] = "Software\\Pigeonwatch Tests\\Remote Access";
-
 // Which of the two runs this is.
 bool LibraryRun(const char* mode)
 {
     const char* given = getenv("PW_RAS_LIBRARY");
     return given != nullptr && strcmp(given, mode) == 0;
-}
-
-void WriteList(const char* name, const std::vector<std::string>& items)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kStandInKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    std::string data;
-    for (const std::string& item : items)
-        data += item + '\0';
-    data += '\0';
-    RegSetValueExA(key, name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                   static_cast<DWORD>(data.size()));
-    RegCloseKey(key);
-}
-
-std::vector<std::string> ReadList(const char* name)
-{
-    std::vector<std::string> items;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kStandInKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return items;
-    char data[8192] = {};
-    DWORD size = sizeof data - 2;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS) {
-        for (const char* p = data; *p != '\0'; p += strlen(p) + 1)
-            items.emplace_back(p);
-    }
-    RegCloseKey(key);
-    return items;
-}
-
-void SetDialError(DWORD error)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kStandInKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "DialError", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&error), sizeof error);
-    RegCloseKey(key);
-}
-
-// The calls of one kind the program made ("RasDialA", "RasHangUpA", ...).
-std::vector<std::string> CallsOf(const std::string& function)
-{
-    std::vector<std::string> found;
-    for (const std::string& call : ReadList("Calls")) {
-        if (call.compare(0, function.size() + 1, function + " ") == 0 || call == function)
-            found.push_back(call);
-    }
-    return found;
 }
 
 class DialUp : public ::testing::Test {
@@ -103,16 +52,16 @@ protected:
             GTEST_SKIP() << "runs with the stand-in library (PW_RAS_LIBRARY=stand-in)";
         // The stand-in must be the library the program found.
         ASSERT_TRUE(DialUpAvailable());
-        RegDeleteKeyA(HKEY_CURRENT_USER, kStandInKey);
-        WriteList("Entries", {"Office", "Home", "Travel"});
-        WriteList("Connections", {});
-        WriteList("Calls", {});
+        StandInReset();
+        StandInWriteList("Entries", {"Office", "Home", "Travel"});
+        StandInWriteList("Connections", {});
+        StandInWriteList("Calls", {});
         DialUpForget();
     }
     void TearDown() override
     {
         DialUpForget();
-        RegDeleteKeyA(HKEY_CURRENT_USER, kStandInKey);
+        StandInReset();
     }
 };
 
@@ -123,8 +72,8 @@ TEST_F(DialUp, EntriesAreListedInTheLibrarysOrderAndErrorsShowItsText)
     // Three entries do not fit the first call's room for one.
     EXPECT_EQ(DialUpEntries(&names), 0u);
     EXPECT_EQ(names, (std::vector<std::string>{"Office", "Home", "Travel"}));
-    EXPECT_EQ(CallsOf("RasEnumEntriesA").size(), 2u);
-    WriteList("Entries", {});
+    EXPECT_EQ(StandInCalls("RasEnumEntriesA").size(), 2u);
+    StandInWriteList("Entries", {});
     EXPECT_EQ(DialUpEntries(&names), 0u);
     EXPECT_TRUE(names.empty());
 
@@ -143,48 +92,48 @@ TEST_F(DialUp, DialsTheEntrysOwnNumberAndHangsUpOnlyItsOwnLine)
 {
     // The entry's stored number, user and password are dialled, synchronously.
     ASSERT_TRUE(DialUpDial("Office"));
-    EXPECT_EQ(CallsOf("RasDialA"), (std::vector<std::string>{"RasDialA Office number= user=dialer password=secret"}));
+    EXPECT_EQ(StandInCalls("RasDialA"), (std::vector<std::string>{"RasDialA Office number= user=dialer password=secret"}));
     EXPECT_TRUE(DialUpConnected());
     DialUpHangUp();
-    EXPECT_EQ(CallsOf("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
-    EXPECT_TRUE(ReadList("Connections").empty());
+    EXPECT_EQ(StandInCalls("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
+    EXPECT_TRUE(StandInReadList("Connections").empty());
     EXPECT_FALSE(DialUpConnected());
 
     // A line the user dialled is used, never hung up.
-    WriteList("Calls", {});
-    WriteList("Connections", {"7 Home"});
+    StandInWriteList("Calls", {});
+    StandInWriteList("Connections", {"7 Home"});
     EXPECT_TRUE(DialUpDial("Office"));
     DialUpHangUp();
-    EXPECT_TRUE(CallsOf("RasDialA").empty());
-    EXPECT_TRUE(CallsOf("RasHangUpA").empty());
+    EXPECT_TRUE(StandInCalls("RasDialA").empty());
+    EXPECT_TRUE(StandInCalls("RasHangUpA").empty());
 
     // A dial that fails hangs up what it opened, once; an unknown entry is
     // not dialled.
-    WriteList("Connections", {});
-    SetDialError(676);
+    StandInWriteList("Connections", {});
+    StandInWriteNumber("DialError", 676);
     EXPECT_FALSE(DialUpDial("Office"));
     DialUpHangUp();
-    EXPECT_EQ(CallsOf("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
-    SetDialError(0);
-    WriteList("Calls", {});
+    EXPECT_EQ(StandInCalls("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
+    StandInWriteNumber("DialError", 0);
+    StandInWriteList("Calls", {});
     EXPECT_FALSE(DialUpDial("Nowhere"));
-    EXPECT_TRUE(CallsOf("RasDialA").empty());
+    EXPECT_TRUE(StandInCalls("RasDialA").empty());
 }
 
 TEST_F(DialUp, ALineIsUpWhenAnyConnectionIsAndADroppedLineOfItsOwnIsHungUp)
 {
     // Two connections do not fit the first call's room for one, and the
     // first of them has dropped.
-    WriteList("Connections", {"7 Vpn disconnected", "8 Home"});
+    StandInWriteList("Connections", {"7 Vpn disconnected", "8 Home"});
     EXPECT_TRUE(DialUpConnected());
-    EXPECT_TRUE(CallsOf("RasHangUpA").empty());
+    EXPECT_TRUE(StandInCalls("RasHangUpA").empty());
 
-    WriteList("Connections", {});
+    StandInWriteList("Connections", {});
     ASSERT_TRUE(DialUpDial("Office"));
-    WriteList("Connections", {"100 Office disconnected"});
-    WriteList("Calls", {});
+    StandInWriteList("Connections", {"100 Office disconnected"});
+    StandInWriteList("Calls", {});
     EXPECT_FALSE(DialUpConnected());
-    EXPECT_EQ(CallsOf("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
+    EXPECT_EQ(StandInCalls("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
 }
 
 // After a run the program hangs up its line, or lets the user keep it (it is
@@ -205,13 +154,13 @@ TEST_F(DialUp, HangingUpAfterARunFollowsTheSettings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.useAutoDial << c.hangUp << c.keepIfNew << c.newMail);
-        WriteList("Connections", {});
-        WriteList("Calls", {});
+        StandInWriteList("Connections", {});
+        StandInWriteList("Calls", {});
         ASSERT_TRUE(DialUpDial("Office"));
         HangUpAfterRun(c.useAutoDial, c.hangUp, c.keepIfNew, c.newMail);
-        EXPECT_EQ(CallsOf("RasHangUpA").size(), c.hungUpAfterRun);
+        EXPECT_EQ(StandInCalls("RasHangUpA").size(), c.hungUpAfterRun);
         DialUpHangUp();
-        EXPECT_EQ(CallsOf("RasHangUpA").size(), c.hungUpLater);
+        EXPECT_EQ(StandInCalls("RasHangUpA").size(), c.hungUpLater);
     }
 }
 
@@ -308,37 +257,37 @@ protected:
 
 TEST_F(DialUpRuns, ALineAlreadyUpIsNeitherDialledNorHungUp)
 {
-    WriteList("Connections", {"7 Home"});
+    StandInWriteList("Connections", {"7 Home"});
     ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
     Run();
     EXPECT_EQ(MailboxCount(Dialled()->Mailbox), 1u) << Dialled()->StatusText;
-    EXPECT_TRUE(CallsOf("RasDialA").empty());
-    EXPECT_TRUE(CallsOf("RasHangUpA").empty());
-    EXPECT_EQ(ReadList("Connections"), (std::vector<std::string>{"7 Home"}));
+    EXPECT_TRUE(StandInCalls("RasDialA").empty());
+    EXPECT_TRUE(StandInCalls("RasHangUpA").empty());
+    EXPECT_EQ(StandInReadList("Connections"), (std::vector<std::string>{"7 Home"}));
 }
 
 TEST_F(DialUpRuns, TheLineIsDialledForARunAndKeptOnlyWhenThereIsNewMail)
 {
     // No new mail: the run dials its entry and hangs it up.
     Run();
-    EXPECT_EQ(CallsOf("RasDialA").size(), 1u);
-    EXPECT_EQ(CallsOf("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
-    EXPECT_TRUE(ReadList("Connections").empty());
+    EXPECT_EQ(StandInCalls("RasDialA").size(), 1u);
+    EXPECT_EQ(StandInCalls("RasHangUpA"), (std::vector<std::string>{"RasHangUpA 100"}));
+    EXPECT_TRUE(StandInReadList("Connections").empty());
 
     // New mail with "Don't hang up if there is new mail": the line stays, and
     // the next run, without new mail, uses it and leaves it alone.
     DialupSettings()->DontHangUpIfNew = 1;
-    WriteList("Calls", {});
+    StandInWriteList("Calls", {});
     ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(2)).empty());
     Run();
     EXPECT_EQ(MailboxCount(Dialled()->Mailbox), 1u) << Dialled()->StatusText;
-    EXPECT_EQ(CallsOf("RasDialA").size(), 1u);
-    EXPECT_TRUE(CallsOf("RasHangUpA").empty());
-    EXPECT_EQ(ReadList("Connections").size(), 1u);
+    EXPECT_EQ(StandInCalls("RasDialA").size(), 1u);
+    EXPECT_TRUE(StandInCalls("RasHangUpA").empty());
+    EXPECT_EQ(StandInReadList("Connections").size(), 1u);
     Run();
-    EXPECT_EQ(CallsOf("RasDialA").size(), 1u);
-    EXPECT_TRUE(CallsOf("RasHangUpA").empty());
-    EXPECT_EQ(ReadList("Connections").size(), 1u);
+    EXPECT_EQ(StandInCalls("RasDialA").size(), 1u);
+    EXPECT_TRUE(StandInCalls("RasHangUpA").empty());
+    EXPECT_EQ(StandInReadList("Connections").size(), 1u);
 }
 
 TEST_F(DialUpRuns, CheckingOnlyWhileConnectedHoldsTheQueueUntilALineIsUp)
@@ -351,14 +300,14 @@ TEST_F(DialUpRuns, CheckingOnlyWhileConnectedHoldsTheQueueUntilALineIsUp)
     EXPECT_EQ(MailboxCount(Dialled()->Mailbox), 0u);
 
     // What the retry timer does every 30 seconds, once a line is up.
-    WriteList("Connections", {"7 Home"});
+    StandInWriteList("Connections", {"7 Home"});
     ASSERT_EQ(StartCheck(nullptr, owner), ST_OK);
     ASSERT_TRUE(PumpUntil([] { return !CheckRunning(); }, 30000));
     StopCheckAndWait();
     EXPECT_TRUE(CheckQueueEmpty());
     EXPECT_EQ(MailboxCount(Dialled()->Mailbox), 1u) << Dialled()->StatusText;
-    EXPECT_TRUE(CallsOf("RasDialA").empty());
-    EXPECT_TRUE(CallsOf("RasHangUpA").empty());
+    EXPECT_TRUE(StandInCalls("RasDialA").empty());
+    EXPECT_TRUE(StandInCalls("RasHangUpA").empty());
 }
 
 // --- without the library --------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "app/settings/dialup_settings.h"
 #include "common/fixed_text.h"
 #include "support/dialog_driver.h"
+#include "support/ras_stand_in_control.h"
 #include "support/scripted_peer.h"
 #include "support/window_waits.h"
 
@@ -24,35 +25,16 @@
 
 namespace {
 
-const char kStandInKey[] = "Software\\Pigeonwatch Tests\\Remote Access";
 const char kProgressTitle[] = "Send Mail Progress...";
 
-void WriteValue(const char* name, DWORD type, const std::string& data)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kStandInKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()));
-    RegCloseKey(key);
-}
-
-// The stand-in's record of the calls, their arguments left out.
+// The stand-in's dialling and hanging up, in the order the program called them.
 std::vector<std::string> Calls()
 {
     std::vector<std::string> calls;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kStandInKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return calls;
-    char data[8192] = {};
-    DWORD size = sizeof data - 2;
-    if (RegQueryValueExA(key, "Calls", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS) {
-        for (const char* p = data; *p != '\0'; p += strlen(p) + 1) {
-            std::string call = p;
-            if (call.compare(0, 8, "RasDialA") == 0 || call.compare(0, 10, "RasHangUpA") == 0)
-                calls.push_back(call.substr(0, call.find(' ')));
-        }
+    for (const std::string& call : StandInReadList("Calls")) {
+        if (call.compare(0, 8, "RasDialA") == 0 || call.compare(0, 10, "RasHangUpA") == 0)
+            calls.push_back(call.substr(0, call.find(' ')));
     }
-    RegCloseKey(key);
     return calls;
 }
 
@@ -64,7 +46,7 @@ struct Hold {
         : name("pw-send-hold-" + std::string(value) + "-" + std::to_string(GetCurrentProcessId())),
           event(CreateEventA(nullptr, TRUE, FALSE, name.c_str()))
     {
-        WriteValue(value, REG_SZ, name + '\0');
+        StandInWriteText(value, name);
     }
     ~Hold()
     {
@@ -126,9 +108,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(DialUpAvailable()) << "the stand-in rasapi32.dll is not loaded (WINEDLLOVERRIDES=rasapi32=n)";
-        RegDeleteKeyA(HKEY_CURRENT_USER, kStandInKey);
-        WriteValue("Entries", REG_MULTI_SZ, std::string("Office\0\0", 8));
-        WriteValue("Calls", REG_MULTI_SZ, std::string("\0\0", 2));
+        StandInReset();
+        StandInWriteList("Entries", {"Office"});
+        StandInWriteList("Calls", {});
         g_shuttingDown = false;
         SetSendShutdownQuery([] { return g_shuttingDown; });
     }
@@ -140,7 +122,7 @@ protected:
         dialup->DialUpEntry = nullptr;
         DialUpForget();
         SetSendShutdownQuery(nullptr);
-        RegDeleteKeyA(HKEY_CURRENT_USER, kStandInKey);
+        StandInReset();
     }
     // Dial "Office" before a send and hang up after it.
     void DialAround()

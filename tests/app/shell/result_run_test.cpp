@@ -100,6 +100,22 @@ protected:
         PostMessageA(preview, WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(PumpUntil([&] { return !IsWindow(preview); }, 10000));
     }
+    // Starts the program and opens the result window from its new-mail
+    // notification; null (the test failed) when either does not come.
+    HWND StartAndOpenResult(ProgramRun& run)
+    {
+        run.StartFirst();
+        HWND notify = WaitForWindow(nullptr, "New mail notification", 30000);
+        if (notify == nullptr) {
+            ADD_FAILURE() << "no notification\n" << run.Trace();
+            return nullptr;
+        }
+        PostMessageA(notify, WM_COMMAND, kNotifyResult, 0);
+        HWND result = WaitForVisibleWindow("#32770", "Mail Box: Work", 20000);
+        if (result == nullptr)
+            ADD_FAILURE() << "no result window\n" << run.Trace();
+        return result;
+    }
     MailServers servers;
     TempFolder root;
 };
@@ -125,14 +141,9 @@ TEST_F(ResultRun, ListsDeletesOpensFromServerAndSavedCopyAndOpensFirstLines)
                                  "\"NLinesDwnLoad\"=dword:00000003\r\n" +
                                      ProfileTextValue("DwnRtDir", root.Path()),
                                  {{"Work", servers.pop3Port, user, "pw9"}}));
-    run.StartFirst();
-
     // From the notification to the result window.
-    HWND notify = WaitForWindow(nullptr, "New mail notification", 30000);
-    ASSERT_NE(notify, nullptr) << run.Trace();
-    PostMessageA(notify, WM_COMMAND, kNotifyResult, 0);
-    HWND result = WaitForVisibleWindow("#32770", "Mail Box: Work", 20000);
-    ASSERT_NE(result, nullptr) << run.Trace();
+    HWND result = StartAndOpenResult(run);
+    ASSERT_NE(result, nullptr);
     HWND list = GetDlgItem(result, kList);
     ASSERT_TRUE(PumpUntil([&] { return RemoteListCount(list) == 3; }, 10000)) << RemoteListCount(list);
     const std::vector<std::string> row = RemoteListRow(list, RowOf(list, "Alpha"), kColumns);
@@ -208,12 +219,8 @@ TEST_F(ResultRun, ReturnAnErrorSendsTheReportToTheSender)
     run.WriteProfile(ProfileText("\"NewMailVisual\"=dword:00000002\r\n\"Check On Start\"=hex:01\r\n",
                                  {{"Work", servers.pop3Port, user, "pw8"}}) +
                      ProfileSendingKey("Work", "bob@example.com", servers.submissionPort, user, "pw8"));
-    run.StartFirst();
-    HWND notify = WaitForWindow(nullptr, "New mail notification", 30000);
-    ASSERT_NE(notify, nullptr) << run.Trace();
-    PostMessageA(notify, WM_COMMAND, kNotifyResult, 0);
-    HWND result = WaitForVisibleWindow("#32770", "Mail Box: Work", 20000);
-    ASSERT_NE(result, nullptr) << run.Trace();
+    HWND result = StartAndOpenResult(run);
+    ASSERT_NE(result, nullptr);
     HWND list = GetDlgItem(result, kList);
     ASSERT_TRUE(PumpUntil([&] { return RemoteListCount(list) == 1; }, 10000));
 
