@@ -37,7 +37,7 @@
 //   module takes the next free block of 100 (from 11800) and notes it here:
 //   the result window, saved messages, printing and the preview 11800-11899;
 //   the SMTP client, the send thread and the "User unknown" report
-//   13100-13199.
+//   13100-13199; the compose window and the address book picker 13200-13299.
 // The test pw_resource_ids (scripts/resource-ids-check) holds this file to
 // the rules a program can see in it (no include, plain numbers, each name
 // once, each number once in its kind or block, controls and commands inside
@@ -585,3 +585,70 @@
 #define IDS_SEND_NO_THREAD 13106
 #define IDS_SEND_NOT_STARTED 13107
 #define IDS_SEND_HANDED_OVER 13108
+
+// == Compose window and address book picker (app/send; block 13200-13299) ==
+
+// Dialogs and the compose window's menu bar.
+#define IDD_COMPOSE 13200
+#define IDD_ADDRESS_BOOK 13201
+#define IDR_COMPOSE_MENU 13202
+
+// -- IDD_COMPOSE: "Pigeonsend". The menu's "Send" and "&Close" send the
+// buttons' ids; Escape sends IDCANCEL and Enter IDOK.
+#define IDC_COMPOSE_ACCOUNT 1000
+#define IDC_COMPOSE_ATTACHMENTS 1034
+#define IDC_COMPOSE_TEXT 1304
+#define IDC_COMPOSE_SERVER 1320
+#define IDC_COMPOSE_EMAIL 1331
+#define IDC_COMPOSE_NAME 1333
+#define IDC_COMPOSE_TO 1339
+#define IDC_COMPOSE_CC 1340
+#define IDC_COMPOSE_BCC 1341
+#define IDC_COMPOSE_SUBJECT 1342
+#define IDC_COMPOSE_SEND 1529
+#define IDC_COMPOSE_ATTACH 1533
+#define IDC_COMPOSE_TO_BUTTON 1546
+#define IDC_COMPOSE_CC_BUTTON 1547
+#define IDC_COMPOSE_BCC_BUTTON 1548
+#define IDC_COMPOSE_CLOSE 1549
+#define IDC_COMPOSE_TO_GROUP 1700
+#define IDC_COMPOSE_FROM_GROUP 1701
+#define IDC_COMPOSE_ATTACHMENT_LABEL 1708
+#define IDC_COMPOSE_SUBJECT_LABEL 13210
+
+// -- IDR_COMPOSE_MENU: the compose window's own commands besides the
+// buttons' (IDC_COMPOSE_SEND, IDC_COMPOSE_CLOSE), the accelerator table's
+// (IDM_OPEN, IDM_SAVE_AS, IDM_COPY, IDM_SELECT_ALL) and the tray menu's
+// (IDM_SETTINGS, IDM_PROFILES, IDM_HELP, IDM_ABOUT).
+#define IDM_COMPOSE_HELP 13220
+
+// -- IDD_ADDRESS_BOOK: "Address Book"; "OK" is IDOK, "Cancel" IDCANCEL.
+#define IDC_ABOOK_TREE 13230
+#define IDC_ABOOK_ADD_TO 13231
+#define IDC_ABOOK_ADD_CC 13232
+#define IDC_ABOOK_ADD_BCC 13233
+#define IDC_ABOOK_TO 13234
+#define IDC_ABOOK_CC 13235
+#define IDC_ABOOK_BCC 13236
+
+// Texts.
+#define IDS_COMPOSE_COMBO_FAILED 13250
+#define IDS_COMPOSE_NO_SERVER 13251
+#define IDS_COMPOSE_NOTHING_TO_SEND 13252
+#define IDS_COMPOSE_NO_RECIPIENTS 13253
+#define IDS_COMPOSE_SEND_AGAIN_QUESTION 13254
+#define IDS_COMPOSE_SENT 13255
+#define IDS_COMPOSE_SEND_AGAIN 13256
+#define IDS_COMPOSE_SAVE_QUESTION 13257
+#define IDS_COMPOSE_OPEN_TITLE 13258
+#define IDS_COMPOSE_REPLY_PREFIX 13259
+#define IDS_COMPOSE_FORWARD_PREFIX 13260
+#define IDS_COMPOSE_FILE_UNREADABLE 13261
+#define IDS_COMPOSE_NOT_SENT 13262
+#define IDS_COMPOSE_FIELD_NAME 13263
+#define IDS_COMPOSE_FIELD_EMAIL 13264
+#define IDS_COMPOSE_FIELD_SERVER 13265
+#define IDS_COMPOSE_FIELD_TO 13266
+#define IDS_COMPOSE_FIELD_CC 13267
+#define IDS_COMPOSE_FIELD_BCC 13268
+#define IDS_COMPOSE_FIELD_SUBJECT 13269

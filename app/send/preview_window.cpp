@@ -8,6 +8,7 @@
 #include "app/mime/mime_message.h"
 #include "app/resources/resource_ids.h"
 #include "app/send/browser_page.h"
+#include "app/send/compose_rules.h"
 #include "app/settings/global_settings.h"
 #include "app/ui/about_box.h"
 #include "app/ui/menu_loop.h"
@@ -16,6 +17,7 @@
 #include "app/ui/pickers.h"
 #include "app/ui/print_text.h"
 #include "app/ui/program_help.h"
+#include "app/ui/window_placement.h"
 #include "app/ui/window_seams.h"
 #include "common/fixed_text.h"
 #include "common/header_value.h"
@@ -61,30 +63,9 @@ PreviewState* State(HWND window)
     return reinterpret_cast<PreviewState*>(GetWindowLongPtrA(window, DWLP_USER));
 }
 
-RECT ChildRect(HWND dialog, int id)
-{
-    RECT rect{};
-    HWND child = GetDlgItem(dialog, id);
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 bool ReadSetting(int number, intptr_t* value)
 {
     return GetSetting(number, value) == ST_OK;
-}
-
-// Bare line feeds become CR LF, as the edit control needs them.
-std::string WithCrlf(const char* text)
-{
-    std::string out;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p == '\n' && (p == text || p[-1] != '\r'))
-            out += '\r';
-        out += *p;
-    }
-    return out;
 }
 
 void SetBody(HWND dialog, const char* text)
@@ -146,12 +127,7 @@ std::string HeaderBlock(const MimeMessage* message)
 {
     uint32_t length = 0;
     const char* raw = RawMessageText(message, &length);
-    std::string block = "\r\n";
-    if (raw != nullptr) {
-        const char* end = strstr(raw, "\r\n\r\n");
-        block.append(raw, end != nullptr ? size_t(end - raw) + 4 : length);
-    }
-    return block;
+    return LeadingHeaderBlock(raw, length);
 }
 
 void SetHeaderField(HWND dialog, const std::string& headers, int id, const char* key)
@@ -206,11 +182,11 @@ void Layout(HWND dialog, int width, int height)
     if (state == nullptr)
         return;
     for (int id : kHeaderFields) {
-        const RECT r = ChildRect(dialog, id);
+        const RECT r = DialogItemRect(dialog, id);
         SetWindowPos(GetDlgItem(dialog, id), nullptr, 0, 0, width - state->fieldRightMargin - r.left,
                      r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
     }
-    const RECT line = ChildRect(dialog, IDC_PREVIEW_LINE);
+    const RECT line = DialogItemRect(dialog, IDC_PREVIEW_LINE);
     SetWindowPos(GetDlgItem(dialog, IDC_PREVIEW_LINE), nullptr, 0, 0, width - state->fieldRightMargin - line.left,
                  line.bottom - line.top, SWP_NOMOVE | SWP_NOZORDER);
     const RECT& list = state->attachments;
@@ -227,15 +203,15 @@ void MeasureLayout(HWND dialog, bool attachments)
     PreviewState* state = State(dialog);
     RECT client;
     GetClientRect(dialog, &client);
-    const RECT field = ChildRect(dialog, IDC_PREVIEW_FROM);
+    const RECT field = DialogItemRect(dialog, IDC_PREVIEW_FROM);
     state->fieldRightMargin = client.right - field.right;
-    state->body = ChildRect(dialog, IDC_PREVIEW_BODY);
+    state->body = DialogItemRect(dialog, IDC_PREVIEW_BODY);
     state->bodyRightMargin = client.right - state->body.right;
     state->bodyBottomMargin = client.bottom - state->body.bottom;
-    state->attachments = ChildRect(dialog, IDC_PREVIEW_ATTACHMENTS);
+    state->attachments = DialogItemRect(dialog, IDC_PREVIEW_ATTACHMENTS);
     if (!attachments) {
         // The body moves up into the attachments' place.
-        const RECT label = ChildRect(dialog, IDC_PREVIEW_ATTACHMENT_LABEL);
+        const RECT label = DialogItemRect(dialog, IDC_PREVIEW_ATTACHMENT_LABEL);
         ShowWindow(GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENT_LABEL), SW_HIDE);
         ShowWindow(GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENTS), SW_HIDE);
         state->body.top = label.top;
@@ -247,41 +223,11 @@ void MeasureLayout(HWND dialog, bool attachments)
                        state->bodyBottomMargin;
 }
 
-void PlaceFromSettings(HWND dialog)
-{
-    intptr_t save = 1;
-    if (ReadSetting(SETTING_SAV_TXT_WND_POS, &save) && save != 1)
-        return;
-    intptr_t x, y, w, h;
-    if (!ReadSetting(SETTING_TXT_X, &x) || !ReadSetting(SETTING_TXT_Y, &y) || !ReadSetting(SETTING_TXT_W, &w) ||
-        !ReadSetting(SETTING_TXT_H, &h))
-        return;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    GetWindowPlacement(dialog, &placement);
-    placement.rcNormalPosition = RECT{LONG(x), LONG(y), LONG(x + w), LONG(y + h)};
-    intptr_t maximized = 0;
-    placement.showCmd = ReadSetting(SETTING_TXT_S, &maximized) && maximized == 1 ? SW_SHOWMAXIMIZED : SW_HIDE;
-    SetWindowPlacement(dialog, &placement);
-}
-
-void StorePlacement(HWND dialog)
-{
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    if (!GetWindowPlacement(dialog, &placement))
-        return;
-    const RECT& r = placement.rcNormalPosition;
-    SetSetting(SETTING_TXT_X, r.left);
-    SetSetting(SETTING_TXT_Y, r.top);
-    SetSetting(SETTING_TXT_W, r.right - r.left);
-    SetSetting(SETTING_TXT_H, r.bottom - r.top);
-    SetSetting(SETTING_TXT_S, placement.showCmd == SW_SHOWMAXIMIZED || IsZoomed(dialog) ? 1 : 0);
-}
+const PlacementSettings kPlacement = {SETTING_TXT_X, SETTING_TXT_Y, SETTING_TXT_W, SETTING_TXT_H, SETTING_TXT_S};
 
 void ClosePreview(HWND dialog)
 {
-    StorePlacement(dialog);
+    StorePlacement(dialog, kPlacement);
     DestroyWindow(dialog);
 }
 
@@ -442,15 +388,8 @@ INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         if (HFONT font = MessageFont())
             SendDlgItemMessageA(dialog, IDC_PREVIEW_BODY, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        HWND list = GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENTS);
-        ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_TWOCLICKACTIVATE |
-                                                    LVS_EX_FLATSB);
-        RECT listRect;
-        GetClientRect(list, &listRect);
-        LVCOLUMNA column{};
-        column.mask = LVCF_WIDTH;
-        column.cx = listRect.right - GetSystemMetrics(SM_CXVSCROLL);
-        ListView_InsertColumn(list, 0, &column);
+        SetUpSingleColumnList(GetDlgItem(dialog, IDC_PREVIEW_ATTACHMENTS),
+                              LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_TWOCLICKACTIVATE | LVS_EX_FLATSB, 0);
         MeasureLayout(dialog, NextAttachment(state->message, nullptr) != nullptr);
         RECT client;
         GetClientRect(dialog, &client);
@@ -458,7 +397,7 @@ INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         intptr_t showSource = 1;
         if (!ReadSetting(SETTING_SHOW_HDR, &showSource) || showSource == 1)
             CheckMenuItem(GetMenu(dialog), IDM_PREVIEW_SOURCE, MF_BYCOMMAND | MF_CHECKED);
-        PlaceFromSettings(dialog);
+        PlaceFromSettings(dialog, kPlacement);
         return FALSE;
     }
     case WM_SIZE:

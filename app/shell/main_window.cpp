@@ -10,6 +10,7 @@
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
+#include "app/send/compose_window.h"
 #include "app/send/preview_window.h"
 #include "app/send/send_job.h"
 #include "app/send/user_unknown.h"
@@ -382,6 +383,7 @@ void ConnectShellHooks()
     ConnectFlashing();
     ConnectResultWindow();
     ConnectPreviewWindow();
+    ConnectComposeWindow();
     ConnectSettingsDialog();
     ConnectTrayToSettings();
     ConnectFilterPlugin();

@@ -83,6 +83,20 @@ HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, HTREEITEM after, const cha
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
+void SetUpSingleColumnList(HWND list, DWORD extendedStyle, int width)
+{
+    ListView_SetExtendedListViewStyle(list, extendedStyle);
+    if (width == 0) {
+        RECT area;
+        GetClientRect(list, &area);
+        width = area.right - GetSystemMetrics(SM_CXVSCROLL);
+    }
+    LVCOLUMNA column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = width;
+    ListView_InsertColumn(list, 0, &column);
+}
+
 MessageEntry* RowEntry(HWND list, int row)
 {
     LVITEMA item{};

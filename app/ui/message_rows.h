@@ -30,5 +30,10 @@ bool LongDateText(const DateTime& date, char* out, size_t capacity);
 HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, HTREEITEM after, const char* text, int image, LPARAM data,
                          bool children);
 
+// Makes a report list view one column wide (width pixels; 0: the list's
+// width less a vertical scroll bar) with the extended styles given, for a
+// list whose rows are single texts (attachments, addresses).
+void SetUpSingleColumnList(HWND list, DWORD extendedStyle, int width);
+
 // The entry a list row carries as its data; null when there is no such row.
 MessageEntry* RowEntry(HWND list, int row);

@@ -79,7 +79,8 @@ bool RunFileDialog(HWND owner, bool save, char* name, const char* title, const c
         ofn.lpstrFile = name;
         ofn.nMaxFile = MAX_PATH;
         ofn.lpstrTitle = title;
-        ofn.lpstrDefExt = extension;
+        // "*" lists every file and completes no name.
+        ofn.lpstrDefExt = extension != nullptr && strcmp(extension, "*") != 0 ? extension : nullptr;
         ofn.Flags = OFN_EXPLORER | OFN_LONGNAMES | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
         BOOL chosen = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
         if (chosen)

@@ -11,8 +11,9 @@
 int BrowseFolder(void* owner, int id, char* buffer, size_t capacity, const char* title);
 
 // The system open dialog titled title for files of type extension (and "All
-// files"), starting at the name in control id of owner (0: none). Returns 1
-// when a file was chosen: its path goes into the control and into buffer.
+// files"; extension "*" for any file, without a default extension), starting
+// at the name in control id of owner (0: none). Returns 1 when a file was
+// chosen: its path goes into the control and into buffer.
 int PickFile(void* owner, int id, char* buffer, size_t capacity, const char* title, const char* extension);
 
 // The system save dialog titled title for files of type extension, starting

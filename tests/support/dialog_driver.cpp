@@ -3,6 +3,7 @@
 #include "support/test_folders.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <deque>
@@ -60,6 +61,14 @@ DWORD WINAPI DialogThread::Run(void* self)
 {
     static_cast<DialogThread*>(self)->body_();
     return 0;
+}
+
+HWND FileDialogNameField(HWND fileDialog)
+{
+    HWND field = GetDlgItem(fileDialog, 0x47c);
+    if (field == nullptr)
+        field = GetDlgItem(fileDialog, 0x480);
+    return field;
 }
 
 HWND DialogThread::WaitForDialog(int timeoutMs) const
@@ -170,6 +179,44 @@ std::vector<std::string> ListBoxTexts(HWND dialog, int id)
         texts.push_back(text);
     }
     return texts;
+}
+
+std::vector<std::string> ComboBoxTexts(HWND dialog, int id)
+{
+    HWND combo = GetDlgItem(dialog, id);
+    std::vector<std::string> texts;
+    const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; i++) {
+        char text[256] = "";
+        if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof text))
+            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+void ChooseComboBoxText(HWND dialog, int id, const char* text)
+{
+    HWND combo = GetDlgItem(dialog, id);
+    SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+bool PressDeleteOnRow(HWND list, int row)
+{
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    const LRESULT before = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    PostMessageA(list, WM_KEYDOWN, VK_DELETE, 0x01530001);
+    PostMessageA(list, WM_KEYUP, VK_DELETE, 0xC1530001);
+    for (int waited = 0; waited < 5000; waited += 10) {
+        if (SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) < before)
+            return true;
+        Sleep(10);
+    }
+    return false;
 }
 
 MessageRecorder::MessageRecorder()

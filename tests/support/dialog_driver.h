@@ -49,8 +49,20 @@ std::string GetText(HWND dialog, int id);
 std::string WindowText(HWND window);
 bool IsChecked(HWND dialog, int id);
 void SetChecked(HWND dialog, int id, bool checked);
+// The file name field of the system's open or save dialog (a combo box's
+// edit, or an edit).
+HWND FileDialogNameField(HWND fileDialog);
 // The texts of a list box's entries, in list order.
 std::vector<std::string> ListBoxTexts(HWND dialog, int id);
+// The texts of a combo box's entries, in list order.
+std::vector<std::string> ComboBoxTexts(HWND dialog, int id);
+// Chooses the combo box's entry that begins with text, and tells its dialog
+// as a choice by the user does (CBN_SELCHANGE).
+void ChooseComboBoxText(HWND dialog, int id, const char* text);
+// The Delete key on a list view's row, as the keyboard gives it: the row is
+// chosen, the key posted, and the call returns once the list has fewer rows
+// (false when that did not happen within a few seconds).
+bool PressDeleteOnRow(HWND list, int row);
 
 // Message boxes shown through ShowMessage are recorded here instead of shown;
 // each answers with the next button of Answers() (IDOK when none is left).

@@ -320,3 +320,15 @@ std::vector<std::string> MailFixtureMessages(const MailServers& servers, const s
     }
     return texts;
 }
+
+std::vector<std::string> MailFixtureArrived(const MailServers& servers, const std::string& user,
+                                            const std::string& subject)
+{
+    std::vector<std::string> found;
+    for (const std::string& message : MailFixtureMessages(servers, user)) {
+        const std::string header = "\r\n" + message.substr(0, message.find("\r\n\r\n") + 2);
+        if (header.find("\r\nSubject: " + subject + "\r\n") != std::string::npos)
+            found.push_back(message);
+    }
+    return found;
+}

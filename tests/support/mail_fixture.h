@@ -56,3 +56,8 @@ std::string MailFixtureLogLines(const std::string& logFile, const std::string& t
 // The texts of the messages in the user's mailbox (new and seen ones), in
 // the order of their file names, which is the order of their arrival.
 std::vector<std::string> MailFixtureMessages(const MailServers& servers, const std::string& user);
+
+// The messages in the user's mailbox whose header holds the line
+// "Subject: " and subject, in the order of their arrival.
+std::vector<std::string> MailFixtureArrived(const MailServers& servers, const std::string& user,
+                                            const std::string& subject);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 void PutRegistryText(const std::string& key, const std::string& name, const std::string& text)
 {
@@ -159,4 +160,50 @@ ReadOnlyKey::~ReadOnlyKey()
     SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
     RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &open);
     RegCloseKey(key);
+}
+
+namespace {
+
+// Sets (text) or removes (null) the value; a failure fails the running test.
+void SetMachineText(const std::string& key, const std::string& name, const char* text)
+{
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
+                              nullptr),
+              ERROR_SUCCESS)
+        << key;
+    if (text != nullptr)
+        EXPECT_EQ(RegSetValueExA(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 DWORD(strlen(text) + 1)),
+                  ERROR_SUCCESS);
+    else
+        RegDeleteValueA(handle, name.c_str());
+    RegCloseKey(handle);
+}
+
+}  // namespace
+
+MachineTextOverride::MachineTextOverride(const std::string& key, const std::string& name, const char* text)
+    : key_(key), name_(name)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) == ERROR_SUCCESS) {
+        char data[1024];
+        DWORD size = sizeof data - 1;
+        DWORD type = 0;
+        if (RegQueryValueExA(handle, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ) {
+            data[size] = '\0';
+            saved_ = data;
+            hadValue_ = true;
+        }
+        RegCloseKey(handle);
+    }
+    SetMachineText(key_, name_, text);
+}
+
+MachineTextOverride::~MachineTextOverride()
+{
+    SetMachineText(key_, name_, hadValue_ ? saved_.c_str() : nullptr);
 }

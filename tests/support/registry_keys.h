@@ -38,3 +38,18 @@ public:
 private:
     std::string path_;
 };
+
+// Sets a text value below HKEY_LOCAL_MACHINE (an empty name: the key's
+// default value), or removes it (text null), for as long as the object
+// lives; afterwards the value it replaced, or its absence, comes back.
+class MachineTextOverride {
+public:
+    MachineTextOverride(const std::string& key, const std::string& name, const char* text);
+    ~MachineTextOverride();
+    MachineTextOverride(const MachineTextOverride&) = delete;
+    MachineTextOverride& operator=(const MachineTextOverride&) = delete;
+
+private:
+    std::string key_, name_, saved_;
+    bool hadValue_ = false;
+};

@@ -249,9 +249,7 @@ TEST_F(PreviewWindowTest, AnAttachmentIsSavedByteForByte)
     DialogThread notify([&] { SendMessageA(preview, WM_NOTIFY, IDC_PREVIEW_ATTACHMENTS, reinterpret_cast<LPARAM>(&click)); });
     HWND save = thread->WaitForWindow("Save As");
     ASSERT_NE(save, nullptr);
-    HWND field = GetDlgItem(save, 0x47c);
-    if (field == nullptr)
-        field = GetDlgItem(save, 0x480);
+    HWND field = FileDialogNameField(save);
     EXPECT_EQ(WindowText(field), "table.bin");
     const std::string path = folder.File("saved.bin");
     SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));

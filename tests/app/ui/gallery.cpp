@@ -10,6 +10,7 @@
 // To add a window, add a function that opens it (modal dialogs may simply run:
 // the gallery finds the first window the opening thread shows) and a row to
 // kWindows.
+#include <winsock2.h>  // before windows.h
 #include <windows.h>
 #include <commctrl.h>
 
@@ -19,7 +20,11 @@
 #include <string>
 
 #include "app/resources/resource_ids.h"
+#include "app/mime/mime_message.h"
+#include "app/send/address_book.h"
+#include "app/send/compose_window.h"
 #include "app/send/preview_window.h"
+#include "app/send/send_job.h"
 #include "app/settings/account_list.h"
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
@@ -96,11 +101,59 @@ void OpenSchedule()
     EditSchedule(nullptr, schedule);
 }
 
+// A server that greets once the progress dialog is there and then says
+// nothing more, so that the send waits, "Authorizing", until the gallery
+// cancels it.
+DWORD WINAPI GreetAndWait(void* parameter)
+{
+    const SOCKET listener = reinterpret_cast<SOCKET>(parameter);
+    const SOCKET client = accept(listener, nullptr, nullptr);
+    if (client == INVALID_SOCKET)
+        return 0;
+    for (int waited = 0; waited < 10000; waited += 50) {
+        HWND progress = FindWindowA("#32770", "Send Mail Progress...");
+        if (progress != nullptr && IsWindowVisible(progress))
+            break;
+        Sleep(50);
+    }
+    static const char kGreeting[] = "220 smtp.example.org ESMTP\r\n";
+    send(client, kGreeting, sizeof kGreeting - 1, 0);
+    char buffer[512];
+    while (recv(client, buffer, sizeof buffer, 0) > 0) {
+    }
+    closesocket(client);
+    return 0;
+}
+
+// A send under way, as the compose window waits for it.
 void OpenSendProgress()
 {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    HANDLE server = CreateThread(nullptr, 0, GreetAndWait, reinterpret_cast<void*>(listener), 0, nullptr);
     HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
-    ShowSendProgress(owner, "smtp.example.org");
+    SendJob* job = NewSendJob();
+    SetJobText(&job->server, "localhost");
+    job->port = ntohs(address.sin_port);
+    job->timeout = 60;
+    job->mode = SendModeRaw;
+    SetJobText(&job->replyTo, "Subject: gallery\r\n\r\nText");
+    SetJobText(&job->to, "bob@example.org");
+    SendAndWait(owner, job);
+    ReleaseSendJob(job);
+    closesocket(listener);
+    WaitForSingleObject(server, 5000);
+    CloseHandle(server);
+    DestroyWindow(owner);
 }
 
 // A folder of sample profiles, "Home" active and default.
@@ -228,6 +281,108 @@ void OpenPreview()
     SampleProfile profile;
     OpenPreviewWindow("Work", kSampleMessage, 0);
     RunUntilClosed(FindWindowA(nullptr, "Message preview: Re: budget for March"));
+}
+
+Account* SampleSender(const char* name, const char* fullName, const char* email, const char* server)
+{
+    Account* account = nullptr;
+    if (AddAccount(name, &account) == ST_OK) {
+        SetOwnedText(&account->FullUserName, fullName);
+        SetOwnedText(&account->Email, email);
+        SetOwnedText(&account->SendServer, server);
+    }
+    return account;
+}
+
+// A forward of the sample message, with its spreadsheet attached again.
+void OpenCompose()
+{
+    SampleProfile profile;
+    SampleSender("Home", "Ann Smith", "ann.smith@example.org", "smtp.example.org");
+    SampleSender("Work", "Ann Smith", "a.smith@corp.example.com", "mail.corp.example.com");
+    MimeMessage* message = ParseMessage(kSampleMessage, 0);
+    OpenComposeWindow("Work", nullptr, message, 0, true);
+    ReleaseMessage(message);
+    HWND window = FindWindowA(nullptr, "Pigeonsend");
+    SetDlgItemTextA(window, IDC_COMPOSE_TO, "Bob Jones <bob@example.org>");
+    SetDlgItemTextA(window, IDC_COMPOSE_CC, "dan@example.net");
+    RunUntilClosed(window);
+}
+
+// The stand-in address book (tests/support/wab_stand_in.cpp, built beside
+// the tests) registered for as long as the picker is open, with contacts of
+// its own; the user's registration comes back afterwards.
+const char kSampleContacts[] =
+    "Bob Jones\tbob@example.org\tbob.jones@home.example\n"
+    "Carol White\tcarol@example.com\n"
+    "Dan Brown\tdan@example.net\n"
+    "*Project team\n"
+    "Mum\tmum@example.org\n";
+
+// Opens every contact and chooses Carol, as a user would look around.
+DWORD WINAPI ExpandContacts(void*)
+{
+    for (int waited = 0; waited < 10000; waited += 50) {
+        HWND picker = FindWindowA("#32770", "Address Book");
+        if (picker != nullptr && IsWindowVisible(picker)) {
+            HWND tree = GetDlgItem(picker, IDC_ABOOK_TREE);
+            for (HTREEITEM item = TreeView_GetRoot(tree); item != nullptr; item = TreeView_GetNextSibling(tree, item))
+                TreeView_Expand(tree, item, TVE_EXPAND);
+            TreeView_SelectItem(tree, TreeView_GetNextSibling(tree, TreeView_GetRoot(tree)));
+            return 0;
+        }
+        Sleep(50);
+    }
+    return 0;
+}
+
+void OpenAddressBookPicker()
+{
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    const std::string contacts = std::string(folder) + "pw-gallery-contacts.txt";
+    HANDLE file = CreateFileA(contacts.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, kSampleContacts, sizeof kSampleContacts - 1, &written, nullptr);
+    CloseHandle(file);
+    SetEnvironmentVariableA("PW_WAB_CONTACTS", contacts.c_str());
+
+    std::string library = PW_WAB_STAND_IN;
+    if (library[0] == '/')
+        library = "Z:" + library;
+    for (char& c : library)
+        c = c == '/' ? '\\' : c;
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\WAB\\DLLPath", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &key, nullptr);
+    char saved[MAX_PATH + 1] = "";
+    DWORD size = MAX_PATH;
+    const bool hadValue =
+        RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &size) == ERROR_SUCCESS;
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                   static_cast<DWORD>(library.size() + 1));
+
+    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    const struct {
+        int id;
+        const char* text;
+    } fields[] = {{IDC_COMPOSE_TO, "\"Bob Jones\" <bob@example.org>, team@example.org"},
+                  {IDC_COMPOSE_CC, "\"Dan Brown\" <dan@example.net>"},
+                  {IDC_COMPOSE_BCC, ""}};
+    for (const auto& field : fields)
+        CreateWindowExA(0, "EDIT", field.text, WS_CHILD, 0, 0, 1, 1, owner,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(field.id)), GetModuleHandleA(nullptr), nullptr);
+    CloseHandle(CreateThread(nullptr, 0, ExpandContacts, nullptr, 0, nullptr));
+    OpenAddressBook(owner, IDC_COMPOSE_TO, IDC_COMPOSE_CC, IDC_COMPOSE_BCC);
+    DestroyWindow(owner);
+
+    if (hadValue)
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved), size);
+    else
+        RegDeleteValueA(key, nullptr);
+    RegCloseKey(key);
+    DeleteFileA(contacts.c_str());
 }
 
 // A download root with three account folders.
@@ -462,6 +617,8 @@ const GalleryWindow kWindows[] = {
     {"profiles", OpenProfiles},
     {"result", OpenResult},
     {"preview", OpenPreview},
+    {"compose", OpenCompose},
+    {"address-book", OpenAddressBookPicker},
     {"saved-directories", OpenSavedDirectories},
     {"saved-messages", OpenSavedMessages},
     {"print-abort", OpenPrintAbort},

@@ -19,15 +19,6 @@ INT_PTR CALLBACK Passive(HWND, UINT message, WPARAM, LPARAM)
     return message == WM_INITDIALOG;
 }
 
-// The file name field of the save dialog (a combo box's edit, or an edit).
-HWND NameField(HWND saveDialog)
-{
-    HWND field = GetDlgItem(saveDialog, 0x47c);
-    if (field == nullptr)
-        field = GetDlgItem(saveDialog, 0x480);
-    return field;
-}
-
 struct BlockOtherWindow {
     HWND known;
     HWND found;
@@ -62,11 +53,11 @@ StatusCode SaveThroughDialog(const char* typed, std::string* suggested, bool con
     HWND save = thread.WaitForWindow("Save As");
     if (save == nullptr)
         return result;
-    *suggested = WindowText(NameField(save));
+    *suggested = WindowText(FileDialogNameField(save));
     if (typed == nullptr) {
         PostMessageA(save, WM_COMMAND, IDCANCEL, 0);
     } else {
-        SendMessageA(NameField(save), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
+        SendMessageA(FileDialogNameField(save), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
         PostMessageA(save, WM_COMMAND, IDOK, 0);
         if (confirmOverwrite) {
             BlockOtherWindow state{save, nullptr};
