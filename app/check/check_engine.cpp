@@ -341,7 +341,8 @@ DWORD WINAPI CheckThread(void* parameter)
         Account* account = request->Account;
         AccountStart start{account, nullptr, ST_OK};
         if (checkMode) {
-            const int32_t index = DequeueAccount();
+            CheckOrigin origin = CHECK_AUTOMATIC;
+            const int32_t index = DequeueAccount(&origin);
             account = index < 0 ? nullptr : AccountAt(static_cast<uint32_t>(index));
             if (!account)
                 break;
@@ -351,6 +352,7 @@ DWORD WINAPI CheckThread(void* parameter)
                 return EndWithoutMemory();
             own.Account = account;
             own.WorkMailbox = MailboxWorkCopy(start.work);
+            own.UserAsked = origin == CHECK_BY_USER ? 1 : 0;
         }
         Progress(CHECK_TEXT_TITLE, AccountName(account));
         const StatusCode st = Pop3Session(request, SessionProgress);
