@@ -110,6 +110,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         ShowNotification(static_cast<int>(wParam));
         return 0;
     case UM_QUIT:
+        // Sent by another program (a test, the installer) while this thread
+        // runs a call of the check thread, the shutdown would wait for the
+        // check thread, which waits for the call: it comes again once the
+        // call has returned.
+        if (InCheckThreadCall()) {
+            PostMessageA(window, UM_QUIT, 0, 0);
+            return 0;
+        }
         Shutdown();
         return 0;
     case UM_REBUILDTREE:

@@ -2,7 +2,8 @@
 // with a profile file, against the shared Dovecot server: the first check,
 // the notification window, a second instance, UM_QUIT and the profile file it
 // leaves; a profile without a configured account; a new user who sets up an
-// account in the Settings dialog; Skip and Cancel in the progress window.
+// account in the Settings dialog; Skip and Cancel in the progress window; a
+// quit request as a run ends.
 //
 // The program runs as its own process in the same Wine prefix; this test finds
 // its windows by class and title and reads the event lines it writes to the
@@ -205,6 +206,28 @@ TEST_F(PigeonwatchRun, ANewUserAddsAnAccountInTheSettingsAndTheProgramChecksIt)
     EXPECT_NE(saved.find("\"ChkPswd\"=hex:" + Scrambled("Pw-77")), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Pw-77"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"ChkTime\"=dword:00000001"), std::string::npos) << saved;
+}
+
+// A quit request from another program that comes while the run ends: the
+// user-interface thread is then busy with a call of the check thread (the
+// tray's update, which lets sent messages in), and the shutdown must not wait
+// there for the check thread, which waits for that call.
+TEST_F(PigeonwatchRun, QuitAsTheRunEndsEndsTheProgram)
+{
+    const std::string user = MailFixtureNewUser(servers, "quitend", "pw6");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
+    for (int i = 0; i < 3; ++i) {
+        ProgramRun run("quitend" + std::to_string(i), ProgramPath());
+        run.WriteProfile(ProfileText("\"Check On Start\"=hex:01\r\n\"NewMailVisual\"=dword:00000000\r\n",
+                                     {{"Work", servers.pop3Port, user, "pw6"}}));
+        run.StartFirst();
+        ASSERT_TRUE(run.WaitTrace("account Work: No errors", 30000)) << run.Trace();
+        HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
+        ASSERT_NE(main, nullptr);
+        Quit(main);
+        EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+    }
 }
 
 // A POP3 server that accepts connections and never says a word.
