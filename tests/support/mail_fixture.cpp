@@ -10,10 +10,13 @@
 // a substitute character for the colon, so they are matched by prefix).
 #include "support/mail_fixture.h"
 
+#include "common/sha256.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <utility>
 #include <vector>
@@ -356,4 +359,50 @@ bool MailFixtureLoadTls(MailTlsServers* servers, std::string* error)
         return false;
     }
     return true;
+}
+
+std::string MailFixtureTlsThumbprint(const MailTlsServers& servers, const std::string& certificate)
+{
+    // The first certificate of the PEM file (the server's own; its
+    // authority follows), base64 decoded.
+    std::string pem;
+    std::string folder = servers.caFile.substr(0, servers.caFile.rfind('\\') + 1);
+    if (!ReadWholeFile(folder + certificate + ".pem", &pem))
+        return "";
+    size_t begin = pem.find("-----BEGIN CERTIFICATE-----");
+    size_t end = pem.find("-----END CERTIFICATE-----");
+    if (begin == std::string::npos || end == std::string::npos)
+        return "";
+    std::string der;
+    uint32_t bits = 0;
+    int count = 0;
+    for (size_t i = begin + strlen("-----BEGIN CERTIFICATE-----"); i < end; ++i) {
+        const char c = pem[i];
+        const int value = c >= 'A' && c <= 'Z'   ? c - 'A'
+                          : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                          : c >= '0' && c <= '9' ? c - '0' + 52
+                          : c == '+'             ? 62
+                          : c == '/'             ? 63
+                                                 : -1;
+        if (value < 0)
+            continue;
+        bits = bits << 6 | uint32_t(value);
+        if (++count % 4 == 0) {
+            der += char(bits >> 16);
+            der += char(bits >> 8);
+            der += char(bits);
+            bits = 0;
+        }
+    }
+    if (count % 4 == 3) {
+        der += char(bits >> 10);
+        der += char(bits >> 2);
+    } else if (count % 4 == 2) {
+        der += char(bits >> 4);
+    }
+    uint8_t digest[32];
+    Sha256(der.data(), der.size(), digest);
+    char hex[65];
+    Sha256ToHex(digest, hex);
+    return hex;
 }

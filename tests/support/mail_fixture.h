@@ -72,3 +72,8 @@ struct MailTlsServers {
 // Reads the TLS servers' part of %PW_FIXTURE_DIR%\servers.env. False, with
 // the reason in *error, when it is not there.
 bool MailFixtureLoadTls(MailTlsServers* servers, std::string* error);
+
+// The SHA-256 thumbprint (64 lowercase hexadecimal digits) of a server
+// certificate of the TLS servers: "trusted", "untrusted", "other-host" or
+// "expired". "" when it cannot be read.
+std::string MailFixtureTlsThumbprint(const MailTlsServers& servers, const std::string& certificate);

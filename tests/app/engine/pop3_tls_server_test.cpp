@@ -10,11 +10,9 @@
 #include "app/engine/session_seams.h"
 #include "app/engine/tls_system.h"
 #include "common/fixed_text.h"
-#include "common/sha256.h"
 #include "support/byte_relay.h"
 #include "support/mail_fixture.h"
 #include "support/silent_listener.h"
-#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -80,49 +78,6 @@ SECURITY_STATUS WINAPI RefuseTls12(SEC_CHAR*, SEC_CHAR*, ULONG, void*, void*, SE
                                    PTimeStamp)
 {
     return SEC_E_ALGORITHM_MISMATCH;
-}
-
-// The DER bytes of the first certificate of a PEM file, base64 decoded here.
-std::string CertificateDer(const std::string& pemFile)
-{
-    std::string pem = ReadWholeFile(pemFile);
-    size_t begin = pem.find("-----BEGIN CERTIFICATE-----");
-    size_t end = pem.find("-----END CERTIFICATE-----");
-    if (begin == std::string::npos || end == std::string::npos)
-        return "";
-    std::string der;
-    uint32_t bits = 0;
-    int count = 0;
-    for (size_t i = begin + 27; i < end; ++i) {
-        const char c = pem[i];
-        int value = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                  : c >= '0' && c <= '9' ? c - '0' + 52 : c == '+' ? 62 : c == '/' ? 63 : -1;
-        if (value < 0)
-            continue;
-        bits = bits << 6 | uint32_t(value);
-        if (++count % 4 == 0) {
-            der += char(bits >> 16);
-            der += char(bits >> 8);
-            der += char(bits);
-            bits = 0;
-        }
-    }
-    if (count % 4 == 3) {
-        der += char(bits >> 10);
-        der += char(bits >> 2);
-    } else if (count % 4 == 2) {
-        der += char(bits >> 4);
-    }
-    return der;
-}
-
-std::string Thumbprint(const std::string& der)
-{
-    uint8_t digest[32];
-    Sha256(der.data(), der.size(), digest);
-    char hex[65];
-    Sha256ToHex(digest, hex);
-    return hex;
 }
 
 struct Pop3TlsServerTest : ::testing::Test {
@@ -244,12 +199,6 @@ MailServers Pop3TlsServerTest::servers;
 MailTlsServers Pop3TlsServerTest::tls;
 std::string Pop3TlsServerTest::loadError;
 
-// The folder of the test certificates, beside the authority's.
-std::string TlsFile(const MailTlsServers& tls, const std::string& name)
-{
-    return tls.caFile.substr(0, tls.caFile.rfind('\\') + 1) + name;
-}
-
 TEST_F(Pop3TlsServerTest, ChecksAndRetrievesWithStlsAndOverTls)
 {
     const struct {
@@ -320,8 +269,7 @@ TEST_F(Pop3TlsServerTest, CertificatesThatFailTheirCheckEndTheSessionBeforeTheLo
                 if (userAsked) {
                     const TlsCertificate& shown = g_seams.asked[0];
                     EXPECT_EQ(shown.verdict, c.verdict);
-                    EXPECT_EQ(std::string(shown.thumbprint),
-                              Thumbprint(CertificateDer(TlsFile(tls, std::string(c.name) + ".pem"))))
+                    EXPECT_EQ(std::string(shown.thumbprint), MailFixtureTlsThumbprint(tls, c.name))
                         << "SHA-256 of the whole certificate";
                     EXPECT_NE(std::string(shown.subject).find(c.verdict == TLS_CERT_OTHER_HOST
                                                                   ? "CN=otherhost.example"
@@ -366,7 +314,8 @@ TEST_F(Pop3TlsServerTest, TrustedCertificatePassesLaterChecksAndAChangedOneAsksA
     ASSERT_EQ(Check(true), ST_OK) << Status();
     ASSERT_EQ(g_seams.asked.size(), 1u);
     EXPECT_EQ(Entries(), "first=0 ");
-    const std::string pinned = Thumbprint(CertificateDer(TlsFile(tls, "untrusted.pem")));
+    const std::string pinned = MailFixtureTlsThumbprint(tls, "untrusted");
+    ASSERT_EQ(pinned.size(), 64u);
     ASSERT_NE(account->ChkTrustedCert, nullptr);
     EXPECT_EQ(std::string(account->ChkTrustedCert), pinned);
 
