@@ -67,6 +67,9 @@ void Fill(HWND dialog, const CertificateQuestion& question)
     snprintf(line, sizeof line, Text(IDS_CERT_VALIDITY).c_str(), LocalDate(certificate.validFrom).c_str(),
              LocalDate(certificate.validUntil).c_str());
     SetDlgItemTextA(dialog, IDC_CERT_VALIDITY, line);
+    // The thumbprint is an edit, so that it can be copied; its text lines up
+    // with the other values.
+    SendDlgItemMessageA(dialog, IDC_CERT_THUMBPRINT, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     SetDlgItemTextA(dialog, IDC_CERT_THUMBPRINT, Grouped(certificate.thumbprint).c_str());
 }
 
