@@ -170,8 +170,12 @@ int Negotiate(NetConnection* connection, TlsLayer* layer, uint32_t timeoutSecond
                 layer->pending = layer->used - input[1].cbBuffer;
             else
                 layer->pending = layer->used;
-            if (status == SEC_E_OK)
+            if (status == SEC_E_OK) {
+                if (layer->pending < layer->used)
+                    TraceEvent("tls handshake done with %lu bytes of the server's data behind it",
+                               static_cast<unsigned long>(layer->used - layer->pending));
                 return 0;
+            }
             needMore = layer->pending == layer->used;
             continue;
         }

@@ -367,9 +367,11 @@ TEST_F(Pop3TlsServerTest, ChecksOverTlsThroughTheSocks5Proxy)
 }
 
 // Through a relay that passes one byte at a time, the handshake messages and
-// records arrive in the smallest pieces; the session sees the same messages
-// as directly, and sends whole records, the closing alert last.
-TEST_F(Pop3TlsServerTest, OneByteAtATimeGivesTheSameResults)
+// records arrive in the smallest pieces; through one that holds the end of
+// the handshake back until the greeting follows, the greeting arrives in the
+// same read as the last handshake message. Either way the session sees the
+// same messages as directly, and sends whole records, the closing alert last.
+TEST_F(Pop3TlsServerTest, PiecesAndCoalescedRecordsGiveTheSameResults)
 {
     NewUser({"one", "two", "three"});
     const struct {
@@ -377,9 +379,12 @@ TEST_F(Pop3TlsServerTest, OneByteAtATimeGivesTheSameResults)
         uint32_t security;
         uint16_t port;
         const char* tlsAfter;
+        ByteRelay::Mode relay;
     } cases[] = {
-        {"POP3 over TLS", SECURITY_TLS, tls.trusted.tls, ""},
-        {"STLS", SECURITY_START_TLS, tls.trusted.stls, "STLS\r\n"},
+        {"POP3 over TLS, one byte at a time", SECURITY_TLS, tls.trusted.tls, "", ByteRelay::kOneByteAtATime},
+        {"STLS, one byte at a time", SECURITY_START_TLS, tls.trusted.stls, "STLS\r\n", ByteRelay::kOneByteAtATime},
+        {"POP3 over TLS, the greeting with the handshake", SECURITY_TLS, tls.trusted.tls, "",
+         ByteRelay::kGreetingWithHandshake},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -390,7 +395,7 @@ TEST_F(Pop3TlsServerTest, OneByteAtATimeGivesTheSameResults)
         const std::string directText = Retrieve("two");
         MailboxDestroy(&account->Mailbox);
 
-        ByteRelay relay(c.port, c.tlsAfter);
+        ByteRelay relay(c.port, c.tlsAfter, c.relay);
         account->ChkPort = relay.Port();
         ASSERT_EQ(Check(), ST_OK) << Status();
         EXPECT_EQ(Entries(), direct);
@@ -401,7 +406,7 @@ TEST_F(Pop3TlsServerTest, OneByteAtATimeGivesTheSameResults)
         EXPECT_EQ(types.back(), 21) << "the closing alert last";
         EXPECT_GE(std::count(types.begin(), types.end(), 23), 5) << "the commands as application data";
 
-        ByteRelay again(c.port, c.tlsAfter);
+        ByteRelay again(c.port, c.tlsAfter, c.relay);
         account->ChkPort = again.Port();
         EXPECT_EQ(Retrieve("two"), directText);
     }
@@ -420,7 +425,7 @@ TEST_F(Pop3TlsServerTest, AbortEndsABlockedHandshakeAndABlockedReceive)
         SCOPED_TRACE(handshake ? "in the handshake" : "in a receive");
         SilentListener silent(SilentListener::kNeverAnswers);
         ASSERT_TRUE(silent.Ready());
-        ByteRelay relay(tls.trusted.tls, "", true);
+        ByteRelay relay(tls.trusted.tls, "", ByteRelay::kStallOnClientData);
         Use(SECURITY_TLS, handshake ? silent.Port() : relay.Port());
         std::atomic<bool> done{false};
         StatusCode result = ST_OK;
