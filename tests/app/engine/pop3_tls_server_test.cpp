@@ -11,6 +11,7 @@
 #include "app/engine/tls_system.h"
 #include "common/fixed_text.h"
 #include "support/byte_relay.h"
+#include "session_checks.h"
 #include "support/mail_fixture.h"
 #include "support/silent_listener.h"
 
@@ -132,18 +133,7 @@ struct Pop3TlsServerTest : ::testing::Test {
     }
 
     // One check as the check thread runs it; userAsked as the queue says.
-    StatusCode Check(bool userAsked = false)
-    {
-        SessionRunBegin();
-        MailboxPrepare(account->Mailbox, account->DontCleanOldMsgs != 0, false);
-        CheckRequest request = {};
-        request.Account = account;
-        request.UserAsked = userAsked ? 1 : 0;
-        StatusCode result = Pop3Session(&request, ProgressSeam);
-        MailboxRecount(account->Mailbox, result);
-        SessionRunEnd();
-        return result;
-    }
+    StatusCode Check(bool userAsked = false) { return CheckAsTheCheckThread(account, userAsked, ProgressSeam); }
 
     // The whole reply to a retrieval of the entry with this subject.
     std::string Retrieve(const std::string& subject)
@@ -167,26 +157,9 @@ struct Pop3TlsServerTest : ::testing::Test {
         return result == ST_OK ? reply : "(failed: " + Status() + ")";
     }
 
-    std::string Status()
-    {
-        char text[96];
-        SessionStatusText(text, sizeof text);
-        return text;
-    }
+    std::string Status() { return SessionStatus(); }
 
-    std::string Entries()
-    {
-        std::vector<std::string> entries;
-        for (uint32_t i = 0; i < MailboxCount(account->Mailbox); ++i) {
-            const MessageEntry* e = MailboxEntryAt(account->Mailbox, i);
-            entries.push_back(std::string(e->Subject) + "=" + std::to_string(e->State));
-        }
-        std::sort(entries.begin(), entries.end());
-        std::string list;
-        for (const std::string& entry : entries)
-            list += entry + " ";
-        return list;
-    }
+    std::string Entries() { return EntriesBySubject(account); }
 
     // The login lines of this test's user in a server's log.
     std::string Logins(const std::string& logFile) const
