@@ -132,17 +132,24 @@ bool StartsLikeARecord(const char* data, uint32_t length)
 // when the server starts a new one (SEC_I_RENEGOTIATE; under TLS 1.3 its
 // messages after the handshake, such as session tickets). The data after
 // the last handshake message stays as the first records.
-int Negotiate(NetConnection* connection, TlsLayer* layer, uint32_t timeoutSeconds)
+//
+// The handshake receives first (its first message went out, and nothing has
+// come back yet); a new one the server starts goes on from what came with
+// its request, which may be nothing (SChannel then says whether it needs
+// more).
+int Negotiate(NetConnection* connection, TlsLayer* layer, bool receiveFirst, uint32_t timeoutSeconds)
 {
     const TlsSystem* system = layer->system;
-    bool needMore = layer->pending == layer->used;
+    bool needMore = receiveFirst;
+    bool askedForCredentials = false;
     for (;;) {
         if (needMore) {
             int error = ReceiveMore(connection, layer, timeoutSeconds);
             if (error != 0)
                 return error;
         }
-        if (!StartsLikeARecord(layer->data + layer->pending, layer->used - layer->pending)) {
+        if (layer->pending < layer->used &&
+            !StartsLikeARecord(layer->data + layer->pending, layer->used - layer->pending)) {
             TraceEvent("tls handshake: the server does not speak TLS");
             return kNetTlsHandshakeFailed;
         }
@@ -179,10 +186,11 @@ int Negotiate(NetConnection* connection, TlsLayer* layer, uint32_t timeoutSecond
             needMore = layer->pending == layer->used;
             continue;
         }
-        if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
+        if (status == SEC_I_INCOMPLETE_CREDENTIALS && !askedForCredentials) {
             // The server asks for a client certificate; there is none, and
             // the same data is given again so that the handshake goes on
             // without one.
+            askedForCredentials = true;
             needMore = false;
             continue;
         }
@@ -211,7 +219,7 @@ int Handshake(NetConnection* connection, TlsLayer* layer, uint32_t timeoutSecond
     layer->hasContext = true;
     int error = SendToken(connection, system, &output[0]);
     if (error == 0)
-        error = Negotiate(connection, layer, timeoutSeconds);
+        error = Negotiate(connection, layer, true, timeoutSeconds);
     if (error != 0)
         return error;
     status = system->sspi->QueryContextAttributesA(&layer->context, SECPKG_ATTR_STREAM_SIZES, &layer->sizes);
@@ -280,7 +288,7 @@ int DecryptNext(NetConnection* connection, TlsLayer* layer, uint32_t timeoutSeco
             layer->broken = true;
             return kNetTlsFailed;
         }
-        int error = Negotiate(connection, layer, timeoutSeconds);
+        int error = Negotiate(connection, layer, false, timeoutSeconds);
         if (error != 0) {
             layer->broken = true;
             return error == kNetTlsHandshakeFailed ? kNetTlsFailed : error;
