@@ -78,12 +78,16 @@ int SendToken(NetConnection* connection, const TlsSystem* system, SecBuffer* tok
     return error;
 }
 
-// Makes room at the end of the received data: first by moving the records
-// not yet decrypted to the start (only when nothing decrypted is waiting
-// there), then by growing the buffer. 10055 when it cannot grow.
+// Makes room at the end of the received data: once less than a whole
+// record fits there, by moving what is not yet decrypted (at most one
+// incomplete record's bytes) to the start, when nothing decrypted waits;
+// then by growing the buffer. 10055 when it cannot grow.
+constexpr uint32_t kRecordRoom = 16 * 1024 + 2048;
+
 int MakeRoom(TlsLayer* layer)
 {
-    if (layer->plainLength == 0 && layer->pending > 0) {
+    bool tight = layer->capacity - layer->used < kRecordRoom || layer->pending == layer->used;
+    if (tight && layer->plainLength == 0 && layer->pending > 0) {
         memmove(layer->data, layer->data + layer->pending, layer->used - layer->pending);
         layer->used -= layer->pending;
         layer->pending = 0;
