@@ -377,10 +377,11 @@ TEST_F(Pop3Test, EncryptionThatCannotBeHadEndsTheSessionBeforeTheLogin)
             peer.Stop();
         std::string sent = peer.Transcript();
         EXPECT_EQ(sent.find("USER"), std::string::npos) << sent;
-        if (c.transcript == "*")
+        if (c.transcript == "*") {
             EXPECT_EQ(sent.substr(0, 1), "\x16") << "a TLS handshake record";
-        else
+        } else {
             EXPECT_EQ(sent, c.transcript);
+        }
     }
 }
 

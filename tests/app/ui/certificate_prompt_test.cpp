@@ -97,18 +97,20 @@ TEST(CertificatePrompt, ShowsTheCertificateAndReturnsTheAnswer)
         // Enter does not trust: "Don't trust" is the default button.
         EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), IDCANCEL);
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), ownerWindow);
-        if (c.owned)
+        if (c.owned) {
             EXPECT_FALSE(IsWindowEnabled(ownerWindow)) << "modal over its owner";
-        else
+        } else {
             EXPECT_NE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "on top without an owner";
+        }
         if (c.command != 0)
             Click(dialog, c.command);
         else
             PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         ASSERT_TRUE(thread.Join());
         EXPECT_EQ(result, c.result);
-        if (c.owned)
+        if (c.owned) {
             EXPECT_TRUE(IsWindowEnabled(ownerWindow));
+        }
     }
     EXPECT_EQ(AskTrustCertificate(nullptr, "a", "b", nullptr), ST_BAD_ARGUMENT);
 }
