@@ -144,8 +144,8 @@ bool ByteRelay::ForwardFromServer(uintptr_t server, uintptr_t client)
         SendAll(SOCKET(client), bytes, size_t(got));
         return true;
     }
-    // Held from the change of cipher spec on, until a record of data is
-    // whole; then everything held goes in one send.
+    // Held from the switch to the new keys (record type 20) on, until a
+    // record of data is whole; then everything held goes in one send.
     size_t recordStart = serverRecords_.from == std::string::npos ? server_.size() : serverRecords_.from;
     if (!holding_ && serverRecords_.from != std::string::npos) {
         for (size_t at = recordStart; at + 5 <= server_.size();) {

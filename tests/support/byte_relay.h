@@ -8,7 +8,7 @@
 //                       the smallest pieces TCP gives;
 //   kGreetingWithHandshake
 //                       (TLS from the start) the server's last handshake
-//                       messages (from its change of cipher spec) are held
+//                       messages (from its switch to the new keys) are held
 //                       back until its first record of data has come, and
 //                       all go out in one send: the client reads the
 //                       greeting with the end of the handshake;
@@ -38,7 +38,7 @@ public:
     // good (kStallOnClientData).
     bool WaitUntilStalled();
     // Waits until the connection has ended, then what the client sent, and
-    // the content types of its TLS records in order (20 change cipher spec,
+    // the content types of its TLS records in order (20 switch to new keys,
     // 21 alert, 22 handshake, 23 application data), with -1 for an
     // incomplete record at the end.
     std::string ClientBytes();
