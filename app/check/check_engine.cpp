@@ -59,10 +59,15 @@ CheckEventSink g_sink;
 
 // --- the hand-over window ---------------------------------------------------
 
+// How deep the user-interface thread is in calls of the check thread.
+int g_engineCallDepth = 0;
+
 LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == UM_ENGINE_CALL) {
+        ++g_engineCallDepth;
         reinterpret_cast<void (*)(intptr_t)>(wParam)(static_cast<intptr_t>(lParam));
+        --g_engineCallDepth;
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -80,19 +85,23 @@ bool CreateEngineWindow()
     return g_engineWindow != nullptr;
 }
 
-// Waits for an object while the calls sent to this thread are handled.
+// Waits for an object while the calls sent to this thread are handled. A
+// wait wakes only for messages that arrive after this thread last looked at
+// its queue: a call the check thread sent before (while this thread was busy
+// with a message of its own, such as UM_QUIT) is handled before each wait,
+// or the two threads would wait for each other.
 DWORD WaitHandlingSentMessages(HANDLE object, DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     for (;;) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         const DWORD elapsed = GetTickCount() - start;
         const DWORD rest = milliseconds == INFINITE ? INFINITE
                            : elapsed >= milliseconds ? 0 : milliseconds - elapsed;
         const DWORD r = MsgWaitForMultipleObjects(1, &object, FALSE, rest, QS_SENDMESSAGE);
         if (r != WAIT_OBJECT_0 + 1)
             return r;
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
 
@@ -341,7 +350,8 @@ DWORD WINAPI CheckThread(void* parameter)
         Account* account = request->Account;
         AccountStart start{account, nullptr, ST_OK};
         if (checkMode) {
-            const int32_t index = DequeueAccount();
+            CheckOrigin origin = CHECK_AUTOMATIC;
+            const int32_t index = DequeueAccount(&origin);
             account = index < 0 ? nullptr : AccountAt(static_cast<uint32_t>(index));
             if (!account)
                 break;
@@ -351,6 +361,7 @@ DWORD WINAPI CheckThread(void* parameter)
                 return EndWithoutMemory();
             own.Account = account;
             own.WorkMailbox = MailboxWorkCopy(start.work);
+            own.UserAsked = origin == CHECK_BY_USER ? 1 : 0;
         }
         Progress(CHECK_TEXT_TITLE, AccountName(account));
         const StatusCode st = Pop3Session(request, SessionProgress);
@@ -682,6 +693,11 @@ void RunOnUiThread(void (*fn)(intptr_t argument), intptr_t argument)
         return;
     }
     SendMessageA(g_engineWindow, UM_ENGINE_CALL, reinterpret_cast<WPARAM>(fn), static_cast<LPARAM>(argument));
+}
+
+bool InCheckThreadCall()
+{
+    return GetCurrentThreadId() == g_uiThreadId && g_engineCallDepth > 0;
 }
 
 void PostToUiThread(void (*fn)(intptr_t argument), intptr_t argument)

@@ -98,6 +98,13 @@ void FilteredMessageShown();
 // Runs fn(argument) on the user-interface thread and returns when it is done:
 // directly when called there, else through the engine's window.
 void RunOnUiThread(void (*fn)(intptr_t argument), intptr_t argument);
+// True on the user-interface thread while it runs a call of the check thread
+// (RunOnUiThread). A message sent from elsewhere can arrive meanwhile (the
+// call's own system calls let sent messages in, as Shell_NotifyIcon does):
+// whatever waits for the check thread must then wait until the call has
+// returned (post it to be handled later), since the check thread waits for
+// the call.
+bool InCheckThreadCall();
 // Runs fn(argument) later on the user-interface thread, from its message loop.
 void PostToUiThread(void (*fn)(intptr_t argument), intptr_t argument);
 // From any thread: the program shuts down (UM_QUIT to the main window).

@@ -20,7 +20,7 @@ constexpr UINT kTickMs = 1000;
 
 HWND g_window;
 HANDLE g_queueMutex;
-CheckQueue g_queue = {{}, -1};
+CheckQueue g_queue = {{}, -1, {}};
 
 // --- the queue lock -------------------------------------------------------
 
@@ -188,14 +188,14 @@ void SchedulerStop()
     g_queueMutex = nullptr;
 }
 
-StatusCode Reschedule(uint32_t mode)
+StatusCode Reschedule(uint32_t mode, CheckOrigin origin)
 {
     if (!LockQueue())
         return ST_NOT_READY;
     TimerFailures failures{};
     SchedulerTimerOps ops = kTimerOps;
     ops.context = &failures;
-    RescheduleRule(&g_queue, kAccounts, ops, mode);
+    RescheduleRule(&g_queue, kAccounts, ops, mode, origin);
     const bool queued = g_queue.top >= 0;
     UnlockQueue();
     ReportTimerFailures(failures);
@@ -205,11 +205,12 @@ StatusCode Reschedule(uint32_t mode)
     return ST_OK;
 }
 
-int QueueAccount(UINT_PTR timerId)
+int QueueAccount(UINT_PTR timerId, CheckOrigin origin)
 {
     if (!LockQueue())
         return 0;
-    const bool queued = QueueAccountRule(&g_queue, kAccounts, kTimerOps, static_cast<uint32_t>(timerId));
+    const bool queued =
+        QueueAccountRule(&g_queue, kAccounts, kTimerOps, static_cast<uint32_t>(timerId), origin);
     UnlockQueue();
     if (!queued)
         return 0;
@@ -250,11 +251,11 @@ bool CheckQueueEmpty()
     return empty;
 }
 
-int32_t DequeueAccount()
+int32_t DequeueAccount(CheckOrigin* origin)
 {
     if (!LockQueue())
         return -1;
-    const int32_t index = QueuePop(&g_queue);
+    const int32_t index = QueuePop(&g_queue, origin);
     UnlockQueue();
     return index;
 }

@@ -25,12 +25,14 @@ bool SchedulerInit(HWND mainWindow);
 void SchedulerStop();
 
 // The rescheduling modes SCHED_ARM .. SCHED_AFTER_CANCEL over all accounts;
-// the queueing modes start a check at once (unless a dialog holds checks).
-// ST_NOT_READY when the queue could not be locked.
-StatusCode Reschedule(uint32_t mode);
-// Queues the account of an account timer id (1000 + index) and starts a check
-// unless the Settings or Profiles dialog holds checks. 1 when queued.
-int QueueAccount(UINT_PTR timerId);
+// the queueing modes queue with the origin given (CHECK_BY_USER for the
+// user's check commands) and start a check at once (unless a dialog holds
+// checks). ST_NOT_READY when the queue could not be locked.
+StatusCode Reschedule(uint32_t mode, CheckOrigin origin = CHECK_AUTOMATIC);
+// Queues the account of an account timer id (1000 + index) with the origin
+// given, and starts a check unless the Settings or Profiles dialog holds
+// checks. 1 when queued.
+int QueueAccount(UINT_PTR timerId, CheckOrigin origin = CHECK_AUTOMATIC);
 void StopAccountTimers();
 // Empties the check queue. Its indices name the accounts of the profile that
 // was active when they were queued: a profile switch clears it first.
@@ -40,6 +42,6 @@ void ClearCheckQueue();
 bool NextCheckTime(const Account* account, ClockTime* next);
 
 // For the check engine: whether the queue is empty, and the next account
-// index to check (-1 when none).
+// index to check (-1 when none) with who queued it.
 bool CheckQueueEmpty();
-int32_t DequeueAccount();
+int32_t DequeueAccount(CheckOrigin* origin = nullptr);

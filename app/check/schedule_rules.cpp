@@ -77,27 +77,39 @@ bool QueueHasRoom(const CheckQueue* queue)
     return queue->top < kCheckQueueCapacity - 1;
 }
 
-bool QueuePush(CheckQueue* queue, int32_t index)
+bool QueuePush(CheckQueue* queue, int32_t index, CheckOrigin origin)
 {
     if (!QueueHasRoom(queue))
         return false;
-    queue->items[++queue->top] = index;
+    ++queue->top;
+    queue->items[queue->top] = index;
+    queue->origins[queue->top] = origin;
     return true;
 }
 
-void QueueRemove(CheckQueue* queue, int32_t index)
+CheckOrigin QueueRemove(CheckQueue* queue, int32_t index)
 {
+    CheckOrigin removed = CHECK_AUTOMATIC;
     int32_t kept = -1;
-    for (int32_t i = 0; i <= queue->top; ++i)
-        if (queue->items[i] != index)
-            queue->items[++kept] = queue->items[i];
+    for (int32_t i = 0; i <= queue->top; ++i) {
+        if (queue->items[i] != index) {
+            ++kept;
+            queue->items[kept] = queue->items[i];
+            queue->origins[kept] = queue->origins[i];
+        } else if (queue->origins[i] == CHECK_BY_USER) {
+            removed = CHECK_BY_USER;
+        }
+    }
     queue->top = kept;
+    return removed;
 }
 
-int32_t QueuePop(CheckQueue* queue)
+int32_t QueuePop(CheckQueue* queue, CheckOrigin* origin)
 {
     if (queue->top < 0)
         return -1;
+    if (origin != nullptr)
+        *origin = queue->origins[queue->top];
     return queue->items[queue->top--];
 }
 
@@ -111,10 +123,10 @@ bool QueueContains(const CheckQueue* queue, int32_t index)
 
 namespace {
 
-void KillAccountTimer(CheckQueue* queue, const SchedulerTimerOps& ops, int32_t index)
+CheckOrigin KillAccountTimer(CheckQueue* queue, const SchedulerTimerOps& ops, int32_t index)
 {
     ops.killTimer(ops.context, index);
-    QueueRemove(queue, index);
+    return QueueRemove(queue, index);
 }
 
 // Starts the interval timer of an account; false when the system refused it.
@@ -145,7 +157,7 @@ void AfterRun(const SchedulerTimerOps& ops, Account* account, int32_t index)
 }  // namespace
 
 bool QueueAccountRule(CheckQueue* queue, const SchedulerAccounts& accounts,
-                      const SchedulerTimerOps& ops, uint32_t timerId)
+                      const SchedulerTimerOps& ops, uint32_t timerId, CheckOrigin origin)
 {
     if (!QueueHasRoom(queue) || timerId < kAccountTimerBase)
         return false;
@@ -155,14 +167,15 @@ bool QueueAccountRule(CheckQueue* queue, const SchedulerAccounts& accounts,
     Account* account = accounts.at(accounts.context, index);
     if (!account)
         return false;
-    KillAccountTimer(queue, ops, index);
+    if (KillAccountTimer(queue, ops, index) == CHECK_BY_USER)
+        origin = CHECK_BY_USER;
     account->SchedState = SCHED_QUEUED;
-    QueuePush(queue, index);
+    QueuePush(queue, index, origin);
     return true;
 }
 
 void RescheduleRule(CheckQueue* queue, const SchedulerAccounts& accounts,
-                    const SchedulerTimerOps& ops, uint32_t mode)
+                    const SchedulerTimerOps& ops, uint32_t mode, CheckOrigin origin)
 {
     for (int32_t index = accounts.count(accounts.context) - 1; index >= 0; --index) {
         Account* account = accounts.at(accounts.context, index);
@@ -170,11 +183,11 @@ void RescheduleRule(CheckQueue* queue, const SchedulerAccounts& accounts,
             continue;
         switch (mode) {
         case SCHED_QUEUE_ALL:
-            QueueAccountRule(queue, accounts, ops, kAccountTimerBase + index);
+            QueueAccountRule(queue, accounts, ops, kAccountTimerBase + index, origin);
             break;
         case SCHED_QUEUE_INCLUDED:
             if (account->CheckIt) {
-                QueueAccountRule(queue, accounts, ops, kAccountTimerBase + index);
+                QueueAccountRule(queue, accounts, ops, kAccountTimerBase + index, origin);
                 break;
             }
             [[fallthrough]];

@@ -45,19 +45,32 @@ bool NextCheckTimeAt(const Account* account, const DateTime& now, ClockTime* nex
 // next period) for a local time of minute:second.millisecond.
 uint32_t ClockDelayMs(int minute, int second, int millisecond);
 
-// The check queue: a stack of account indices; the last one put on is taken first.
+// Who put an account on the check queue: a timer (the account's interval,
+// the schedule's clock, the check at start) or the user (a check command of
+// the tray or the result window). Only a check the user asked for may put
+// questions to the user, such as whether to trust a server's certificate.
+enum CheckOrigin : uint8_t {
+    CHECK_AUTOMATIC = 0,
+    CHECK_BY_USER = 1,
+};
+
+// The check queue: a stack of account indices, each with who queued it; the
+// last one put on is taken first.
 struct CheckQueue {
     int32_t items[kCheckQueueCapacity];
     int32_t top;  // index of the top item, -1 when empty
+    CheckOrigin origins[kCheckQueueCapacity];
 };
 
 void QueueClear(CheckQueue* queue);
 bool QueueHasRoom(const CheckQueue* queue);
-bool QueuePush(CheckQueue* queue, int32_t index);
-// Removes every occurrence of index.
-void QueueRemove(CheckQueue* queue, int32_t index);
-// The next index to check, or -1 when the queue is empty.
-int32_t QueuePop(CheckQueue* queue);
+bool QueuePush(CheckQueue* queue, int32_t index, CheckOrigin origin = CHECK_AUTOMATIC);
+// Removes every occurrence of index; returns CHECK_BY_USER when the user
+// had queued any of them.
+CheckOrigin QueueRemove(CheckQueue* queue, int32_t index);
+// The next index to check, or -1 when the queue is empty; *origin (when
+// given) says who queued it.
+int32_t QueuePop(CheckQueue* queue, CheckOrigin* origin = nullptr);
 bool QueueContains(const CheckQueue* queue, int32_t index);
 
 // What rescheduling needs from the platform.
@@ -80,16 +93,21 @@ struct SchedulerAccounts {
 };
 
 // Puts the account on the queue: kills its timer, removes it from wherever it
-// is in the queue, sets state 557 and pushes it. False when the queue is full
-// or the id names no account. (The caller holds the queue lock and starts the
-// check afterwards.)
+// is in the queue, sets state 557 and pushes it. The entry keeps the user as
+// its origin when the user had queued the account already: a timer that
+// fires meanwhile does not turn the user's request into its own. False when
+// the queue is full or the id names no account. (The caller holds the queue
+// lock and starts the check afterwards.)
 bool QueueAccountRule(CheckQueue* queue, const SchedulerAccounts& accounts,
-                      const SchedulerTimerOps& ops, uint32_t timerId);
+                      const SchedulerTimerOps& ops, uint32_t timerId,
+                      CheckOrigin origin = CHECK_AUTOMATIC);
 
 // The five rescheduling modes over all accounts, walked from the last to the
-// first so that a queued run checks them in list order.
+// first so that a queued run checks them in list order. The queueing modes
+// queue with the given origin.
 void RescheduleRule(CheckQueue* queue, const SchedulerAccounts& accounts,
-                    const SchedulerTimerOps& ops, uint32_t mode);
+                    const SchedulerTimerOps& ops, uint32_t mode,
+                    CheckOrigin origin = CHECK_AUTOMATIC);
 
 // Kills every account's timer (removing it from the queue) and sets state 555.
 void StopAccountTimersRule(CheckQueue* queue, const SchedulerAccounts& accounts,

@@ -48,6 +48,10 @@ constexpr AccountField kRows[] = {
     ACCOUNT_FIELD(MailClnt,         VK_PATH,     0,   0,    -1,               22, 0),
     ACCOUNT_FIELD(NewMailSnd,       VK_PATH,     0,   0,    -1,               23, 0),
     ACCOUNT_FIELD(DownloadDir,      VK_PATH,     0,   0,    -1,               24, AF_NOT_COPIED),
+    ACCOUNT_FIELD(ChkSecurity,      VK_DWORD,    0,   0,    -1,               25, AF_STORED_WHEN_SET),
+    ACCOUNT_FIELD(ChkTrustedCert,   VK_STRING,   0,   0,    -1,               26, AF_NOT_COPIED),
+    ACCOUNT_FIELD(SendSecurity,     VK_DWORD,    0,   0,    -1,               27, AF_STORED_WHEN_SET),
+    ACCOUNT_FIELD(SendTrustedCert,  VK_STRING,   0,   0,    -1,               28, AF_NOT_COPIED),
 };
 #undef ACCOUNT_FIELD
 
@@ -76,6 +80,10 @@ constexpr bool RowsAreSound()
         if ((row.kind == VK_BINARY || IsText(row.kind)) && (row.newValue | row.zeroBecomes) != 0)
             return false;
         if (row.kind == VK_FLAG && (row.newValue > 0xFF || row.zeroBecomes > 0xFF))
+            return false;
+        // Only a number can be left out for being 0, and a number that a
+        // load turns from 0 into another value is always stored.
+        if ((row.flags & AF_STORED_WHEN_SET) != 0 && (row.kind != VK_DWORD || row.zeroBecomes != 0))
             return false;
         // A password's kind is a number that is read and written before it.
         if ((row.kind == VK_PASSWORD) != (row.passwordKind >= 0))
@@ -253,6 +261,8 @@ const void* AccountFieldSaveData(const Account* account, const AccountField* fie
         return nullptr;
     if (IsText(field->kind))
         return IsKept(account, *field) ? TextOf(account, *field) : nullptr;
+    if ((field->flags & AF_STORED_WHEN_SET) != 0 && NumberOf(account, *field) == 0)
+        return nullptr;
     if (length != nullptr)
         *length = field->size;
     return At(account, *field);

@@ -16,6 +16,12 @@
 // password is read only when that kind is 0 ("Save"), and saving under any
 // other kind deletes the stored password.
 //
+// The encryption values (ChkSecurity, ChkTrustedCert, SendSecurity,
+// SendTrustedCert) come last and are stored only when they are set (texts
+// are never stored empty, numbers not as 0), so that a profile without them
+// loads and saves byte for byte as before. A trusted certificate is not
+// copied into a new account: the user trusted it for one account.
+//
 // The rows are in the order the values are read. A save writes them in the
 // order of their save ranks, which differs in one place (SendSecured is
 // written before SendLogin). Windows lists a key's values in the order they
@@ -35,6 +41,11 @@ constexpr uint32_t kLongestCheckInterval = 35791;
 
 enum : uint32_t {
     AF_NOT_COPIED = 0x1,  // left out when an account is copied into a new one
+    // A number stored only when it is not 0: a save deletes the value of a 0,
+    // and a load of an absent value gives 0. Values added to the account
+    // after profiles were in use are so stored only when they are set, and
+    // every account that does not use them is stored as it always was.
+    AF_STORED_WHEN_SET = 0x2,
 };
 
 struct AccountField {
@@ -67,7 +78,8 @@ bool AccountFieldIsText(const AccountField* field);
 void* AccountFieldLoadTarget(Account* account, const AccountField* field);
 // What a save hands the store for the field: the text itself (null, which
 // deletes the value, for an empty text and for a password whose kind is not
-// 0) or the number, flag or block, and the length to write (0 for texts).
+// 0) or the number, flag or block (null for a 0 in a row stored only when
+// set), and the length to write (0 for texts).
 const void* AccountFieldSaveData(const Account* account, const AccountField* field,
                                  uint32_t* length);
 

@@ -33,6 +33,13 @@ enum : uint32_t {
     SCHED_CHECKED = 558,
 };
 
+// Account::ChkSecurity and Account::SendSecurity.
+enum : uint32_t {
+    SECURITY_NONE = 0,
+    SECURITY_START_TLS = 1,  // POP3 STLS (RFC 2595), SMTP STARTTLS (RFC 3207)
+    SECURITY_TLS = 2,        // TLS right after connecting
+};
+
 enum : uint32_t {
     RESULT_OK = 0,
     RESULT_RESTORED = 1,
@@ -95,6 +102,15 @@ struct Account {
     char* MailClnt;
     char* NewMailSnd;
     char* DownloadDir;
+    // Encryption of each server's connection: 0 none, 1 TLS started in the
+    // conversation (POP3 STLS, SMTP STARTTLS), 2 TLS from the start (POP3
+    // over TLS, SMTP over TLS). The trusted certificate is the SHA-256
+    // thumbprint (hexadecimal) of the one certificate the user chose to trust
+    // for that server of this account even where its check fails.
+    uint32_t ChkSecurity;
+    char* ChkTrustedCert;
+    uint32_t SendSecurity;
+    char* SendTrustedCert;
 
     // Run-time fields, never stored.
     void* FilterContext;

@@ -3,9 +3,11 @@
 // Each connection record carries its socket, the receive timeout set on it
 // and its abort mark. The owner thread alone opens and closes the socket; the
 // record's lock only orders that against NetAbort, which shuts the socket
-// down and cancels its I/O from another thread.
+// down and cancels its I/O from another thread. A TLS layer (tls_layer.h)
+// sits between the calls and the socket once NetStartTls has made one.
 #include "app/engine/net_connection.h"
 
+#include "app/engine/tls_layer.h"
 #include "app/resources/resource_ids.h"
 #include "common/resource_text.h"
 
@@ -422,7 +424,35 @@ int NetSend(NetConnection* connection, const void* data, uint32_t length)
         return WSAENOTCONN;
     if (NetAborted(connection))
         return WSAECONNABORTED;
+    if (connection->layer != nullptr)
+        return Outcome(connection, TlsLayerSend(connection, connection->layer, data, length));
     return Outcome(connection, SendAll(SOCKET(connection->socket), data, length));
+}
+
+int NetSocketSend(NetConnection* connection, const void* data, uint32_t length)
+{
+    if (NetAborted(connection))
+        return WSAECONNABORTED;
+    return Outcome(connection, SendAll(SOCKET(connection->socket), data, length));
+}
+
+int NetSocketReceive(NetConnection* connection, char* into, uint32_t room, uint32_t* received,
+                     uint32_t timeoutSeconds)
+{
+    *received = 0;
+    if (NetAborted(connection))
+        return WSAECONNABORTED;
+    int error = WaitReadable(connection, timeoutSeconds);
+    if (error != 0)
+        return Outcome(connection, error);
+    if (room > 0x40000000u)
+        room = 0x40000000u;
+    int got = recv(SOCKET(connection->socket), into, int(room), 0);
+    if (got > 0) {
+        *received = uint32_t(got);
+        return 0;
+    }
+    return Outcome(connection, got == 0 ? WSAECONNRESET : WSAGetLastError());
 }
 
 int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset, uint32_t limit)
@@ -460,6 +490,17 @@ int NetReceiveOnce(NetConnection* connection, char** buffer, uint32_t* capacity,
     // the abort wins.
     if (NetAborted(connection))
         return WSAECONNABORTED;
+    if (connection->layer != nullptr) {
+        int error = NetGrowBuffer(buffer, capacity, offset);
+        if (error != 0)
+            return error;
+        uint32_t got = 0;
+        error = TlsLayerReceive(connection, connection->layer, *buffer + offset, *capacity - offset, &got,
+                                timeoutSeconds);
+        if (received != nullptr)
+            *received = got;
+        return Outcome(connection, error);
+    }
     SOCKET sock = SOCKET(connection->socket);
     for (;;) {
         int error = NetGrowBuffer(buffer, capacity, offset);
@@ -495,6 +536,10 @@ int NetClose(NetConnection* connection)
 {
     if (connection == nullptr)
         return 0;
+    if (connection->layer != nullptr) {
+        TlsLayerClose(connection, connection->layer, connection->socket != kNoSocket && !NetAborted(connection));
+        connection->layer = nullptr;
+    }
     NetSocket held = kNoSocket;
     {
         std::lock_guard<std::mutex> hold(connection->lock);
@@ -531,14 +576,61 @@ bool NetAborted(const NetConnection* connection)
     return connection != nullptr && connection->aborted.load();
 }
 
+int NetTlsAvailable()
+{
+    return TlsLayerAvailable() ? 0 : kNetTlsUnavailable;
+}
+
+int NetStartTls(NetConnection* connection, const char* serverName, const char* trustedThumbprint,
+                uint32_t timeoutSeconds, TlsCertificate* certificate)
+{
+    TlsCertificate unused;
+    if (certificate == nullptr)
+        certificate = &unused;
+    *certificate = TlsCertificate();
+    certificate->verdict = TLS_CERT_NOT_TRUSTED;
+    if (connection == nullptr || connection->socket == kNoSocket)
+        return WSAENOTCONN;
+    if (connection->layer != nullptr)
+        return WSAEISCONN;
+    if (NetAborted(connection))
+        return WSAECONNABORTED;
+    TlsLayer* layer = nullptr;
+    int error = TlsLayerStart(connection, serverName, trustedThumbprint, timeoutSeconds, certificate, &layer);
+    connection->layer = layer;
+    return Outcome(connection, error);
+}
+
+bool NetTlsStarted(const NetConnection* connection)
+{
+    return connection != nullptr && connection->layer != nullptr;
+}
+
+const char* NetErrorText(int error)
+{
+    unsigned id = error == WSAENAMETOOLONG         ? IDS_STATUS_HOST_TOO_LONG
+                  : error == kNetTlsUnavailable     ? IDS_TLS_UNAVAILABLE
+                  : error == kNetTlsHandshakeFailed ? IDS_TLS_HANDSHAKE_FAILED
+                  : error == kNetTlsFailed          ? IDS_TLS_FAILED
+                                                    : 0;
+    if (id == 0)
+        return SocketErrorText(error);
+    // Loaded once; the texts then stay for the life of the program and may
+    // be read from any thread.
+    static char texts[4][128];
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        LoadResourceText(IDS_STATUS_HOST_TOO_LONG, texts[0], sizeof texts[0]);
+        LoadResourceText(IDS_TLS_UNAVAILABLE, texts[1], sizeof texts[1]);
+        LoadResourceText(IDS_TLS_HANDSHAKE_FAILED, texts[2], sizeof texts[2]);
+        LoadResourceText(IDS_TLS_FAILED, texts[3], sizeof texts[3]);
+    });
+    return texts[id == IDS_STATUS_HOST_TOO_LONG ? 0 : id - IDS_TLS_UNAVAILABLE + 1];
+}
+
 const char* NetConnectErrorText(int error)
 {
-    if (error != WSAENAMETOOLONG)
-        return SocketErrorText(error);
-    static char text[128];
-    static std::once_flag loaded;
-    std::call_once(loaded, [] { LoadResourceText(IDS_STATUS_HOST_TOO_LONG, text, sizeof text); });
-    return text;
+    return NetErrorText(error);
 }
 
 const char* SocketErrorText(int error)

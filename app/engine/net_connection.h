@@ -16,7 +16,20 @@
 // uses disappears. The aborting thread must know that the record is alive:
 // the owner publishes it under a lock of its own and unpublishes it before
 // releasing it.
+//
+// Encryption (TLS) is a layer of the connection, used the same way by every
+// protocol: NetStartTls right after NetConnect for a protocol over TLS from
+// the start (POP3 over TLS, SMTP over TLS), or after the protocol's command
+// for it was accepted (POP3 "STLS", RFC 2595; SMTP "STARTTLS", RFC 3207).
+// From then on NetSend, NetReceiveOnce and NetClose encrypt, decrypt and
+// end the session, and nothing else changes for the protocol. NetStartTls
+// hands back the verdict on the server's certificate and leaves the
+// decision to the protocol, which must not send anything of the login
+// unless the verdict passes or the user has chosen to trust the
+// certificate (see NetStartTls).
 #pragma once
+#include "app/engine/tls_certificate.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -35,12 +48,18 @@ struct NetConnection {
     // Set by NetAbort; stays set for the life of the record.
     std::atomic<bool> aborted{false};
     std::mutex lock;
-    // Reserved for a layer over the socket, such as a TLS session: NetSend
-    // and NetReceiveOnce will pass the data through it, and the owner's
-    // NetClose will release it. Null for a plain TCP connection (the only kind
-    // so far). NetAbort must never touch it.
-    void* layer = nullptr;
+    // The TLS session over the socket once NetStartTls made one: NetSend and
+    // NetReceiveOnce pass the data through it, and the owner's NetClose ends
+    // and frees it. Null for a plain TCP connection. Owner only: NetAbort
+    // never touches it.
+    struct TlsLayer* layer = nullptr;
 };
+
+// Errors of the TLS layer, beside the socket error numbers. NetErrorText
+// gives their texts.
+constexpr int kNetTlsUnavailable = 20001;      // the system cannot make TLS 1.2 connections
+constexpr int kNetTlsHandshakeFailed = 20002;  // no TLS session could be agreed with the server
+constexpr int kNetTlsFailed = 20003;           // the session broke (a record could not be read or made)
 
 // Progress reports: a text from the string table and the caller's context.
 using NetProgressFn = void (*)(const char* text, intptr_t context);
@@ -65,8 +84,8 @@ void NetConnectionRelease(NetConnection* connection);
 int NetConnect(NetConnection* connection, const char* host, uint16_t port, const char* proxyHost,
                uint32_t proxyParam, uint32_t timeoutSeconds, NetProgressFn progress, intptr_t context);
 
-// Sends all bytes; 0 when the system reports all of them sent. 10057 when not
-// connected, 10053 when aborted.
+// Sends all bytes (encrypted under TLS); 0 when the system reports all of
+// them sent. 10057 when not connected, 10053 when aborted.
 int NetSend(NetConnection* connection, const void* data, uint32_t length);
 
 // Waits up to timeoutSeconds for the connection to become readable, then
@@ -74,14 +93,55 @@ int NetSend(NetConnection* connection, const void* data, uint32_t length);
 // free byte at offset: its memory is always one byte larger than *capacity,
 // so that a reader can terminate a full buffer. 10060 on timeout, 10054 when
 // the peer closed, 10055 when the buffer could not grow, 10057 when not
-// connected, 10053 when aborted.
+// connected, 10053 when aborted. Under TLS it gives the server's data as
+// decrypted: at least one byte, and whatever else has arrived, up to the
+// buffer's free room; 10054 also when the server sent TLS's closing alert,
+// kNetTlsFailed when the session broke.
 int NetReceiveOnce(NetConnection* connection, char** buffer, uint32_t* capacity, uint32_t offset,
                    uint32_t* received, uint32_t timeoutSeconds);
 
 // Shuts down and closes the socket when one is open; the record stays and may
-// be connected again unless it was aborted. Owner only. Null is ignored;
-// always 0.
+// be connected again unless it was aborted. Under TLS it first sends TLS's
+// closing alert (unless the connection was aborted or the session broke)
+// and frees the session. Owner only. Null is ignored; always 0.
 int NetClose(NetConnection* connection);
+
+// --- TLS -------------------------------------------------------------------
+//
+// Whether this system can make TLS connections: TLS 1.2 or newer through
+// SChannel (Windows 7 and later). 0, or kNetTlsUnavailable; the first call
+// loads the system's libraries. A protocol asks before it connects, so that
+// an account that wants TLS fails at once on a system without it.
+int NetTlsAvailable();
+
+// Starts TLS on a connected connection, on the owner's thread: the handshake
+// for the server serverName (a DNS name: the name the certificate must be
+// for, also sent to the server to choose its certificate), then the check
+// of the server's certificate (server_certificate.h), whose outcome fills
+// *certificate. trustedThumbprint is the account's trusted certificate
+// (ChkTrustedCert or SendTrustedCert; null or empty for none): a
+// certificate with exactly that SHA-256 thumbprint passes whatever else
+// fails (TLS_CERT_PINNED).
+//
+// Returns 0 when the session stands, whatever the verdict: the protocol
+// looks at certificate->verdict before it sends anything else, and goes on
+// only when TlsVerdictPasses, or when the user trusts the certificate for
+// the account on being asked (a prompt with the certificate's facts; see
+// app/ui/certificate_prompt.h). Otherwise it ends the session with NetClose
+// and records the verdict's text (TlsVerdictTextId). Data the server sent
+// right behind the handshake (a greeting) is kept for NetReceiveOnce.
+//
+// Each receive of the handshake waits at most timeoutSeconds (10060 then).
+// Errors: kNetTlsUnavailable (nothing was sent), kNetTlsHandshakeFailed,
+// 10054 when the server closed, 10053 when aborted (a blocked handshake
+// ends as a blocked receive does), 10055 without memory, 10057 when not
+// connected, 10056 when TLS is already started. After an error the
+// connection is of no more use: the caller closes it.
+int NetStartTls(NetConnection* connection, const char* serverName, const char* trustedThumbprint,
+                uint32_t timeoutSeconds, TlsCertificate* certificate);
+
+// Whether TLS is started on the connection.
+bool NetTlsStarted(const NetConnection* connection);
 
 // From any thread, while the record is alive: marks the connection aborted,
 // shuts its socket down and cancels a receive blocked on it (CancelIoEx; where
@@ -102,6 +162,9 @@ int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset, uint32_t l
 // not in the table. The texts come from the string table.
 const char* SocketErrorText(int error);
 
-// The text for an error of NetConnect: SocketErrorText's, except for a host
-// name too long for the SOCKS 5 request (10063), which has a text of its own.
+// The text for an error of any call here: SocketErrorText's, except for a
+// host name too long for the SOCKS 5 request (10063) and the TLS layer's
+// errors, which have texts of their own.
+const char* NetErrorText(int error);
+// The same, for NetConnect's errors.
 const char* NetConnectErrorText(int error);

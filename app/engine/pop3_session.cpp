@@ -1,5 +1,14 @@
 // pop3_session.cpp: one POP3 session (RFC 1939) against an account's server.
 //
+// With the account's security set, the session first makes the connection
+// encrypted: TLS right after connecting (POP3 over TLS), or STLS after the
+// greeting (RFC 2595), which the server must list in its CAPA reply (a
+// server without CAPA is asked for STLS all the same). Before anything of
+// the login is sent the server's certificate must pass its check, or the
+// user must trust it on being asked, which only happens in a check the user
+// asked for. A server that does not offer or refuses STLS ends the session
+// before the login: never a fall-back to a clear connection.
+//
 // A check logs in (APOP or USER/PASS), lists the server's messages with UIDL
 // (or LIST and the Message-ID headers when the server has no UIDL), reconciles
 // the listing with the account's mailbox, deletes the messages the user marked
@@ -40,6 +49,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +86,7 @@ struct ReplyKind {
     uint32_t limit;
 };
 constexpr ReplyKind kStatusLine = {REPLY_POP3_LINE, kLineLimit};
+constexpr ReplyKind kCapabilities = {REPLY_POP3_LINES, kLineLimit};
 constexpr ReplyKind kMessageText = {REPLY_POP3_LINES, kMessageLimit};
 
 ReplyKind Listing(uint32_t count)
@@ -699,6 +710,69 @@ StatusCode WalkListing(Walk& walk, const char* listing, uint32_t count)
     return ST_OK;
 }
 
+// Starts TLS on the session's connection and lets the login go on only
+// when the server's certificate passes, or when the user, asked in a check
+// of their own, trusts it for the account.
+StatusCode StartTls(Walk& walk)
+{
+    SessionState& session = *walk.session;
+    Account* account = walk.account;
+    Report(walk.progress, IDS_TLS_STARTING);
+    TlsCertificate certificate;
+    int error = NetStartTls(session.reader.connection, account->ChkServer, account->ChkTrustedCert,
+                            session.reader.timeoutSeconds, &certificate);
+    if (error != 0)
+        return RecordFailure(session, error == 10060 ? ST_TIMEOUT : ST_SERVER_ERROR, NetErrorText(error));
+    if (Aborted(session))
+        return RecordFailure(session, session.status.load(), nullptr);
+    if (TlsVerdictPasses(certificate.verdict))
+        return ST_OK;
+    if (walk.request->UserAsked) {
+        StatusCode answer = walk.seams->confirmCertificate(account, &certificate);
+        if (answer == ST_OK)
+            return Aborted(session) ? RecordFailure(session, session.status.load(), nullptr) : ST_OK;
+        if (answer == ST_NO_MEMORY)
+            return RecordFailure(session, ST_NO_MEMORY, nullptr);
+    }
+    return RecordFailure(session, ST_SERVER_ERROR, Text(TlsVerdictTextId(certificate.verdict)).c_str());
+}
+
+// Whether a CAPA reply's text lists the capability (a line that starts with
+// its name, in any letter case).
+bool ListsCapability(const char* text, const char* name)
+{
+    size_t length = strlen(name);
+    for (const char* line = strchr(text, '\n'); line != nullptr; line = strchr(line, '\n')) {
+        ++line;
+        size_t same = 0;
+        while (same < length && tolower(static_cast<unsigned char>(line[same])) ==
+                                    tolower(static_cast<unsigned char>(name[same])))
+            ++same;
+        if (same == length &&
+            (line[length] == '\r' || line[length] == '\n' || line[length] == ' ' || line[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
+// STLS (RFC 2595) after the greeting, then TLS.
+StatusCode StartTlsByCommand(Walk& walk)
+{
+    SessionState& session = *walk.session;
+    const char* text = nullptr;
+    StatusCode result = Command(session, "CAPA", nullptr, kCapabilities, false, Into(session.command), &text);
+    if (result == ST_OK && !ListsCapability(text, "STLS"))
+        return RecordFailure(session, ST_SERVER_ERROR, Text(IDS_STATUS_STLS_NOT_OFFERED).c_str());
+    if (result != ST_OK && result != ST_SERVER_REFUSED)
+        return result;
+    result = Command(session, "STLS", nullptr, kStatusLine, false, Into(session.command));
+    if (result == ST_SERVER_REFUSED)
+        return RecordFailure(session, ST_SERVER_ERROR, Text(IDS_STATUS_STLS_REFUSED).c_str());
+    if (result != ST_OK)
+        return result;
+    return StartTls(walk);
+}
+
 StatusCode RunSession(Walk& walk)
 {
     SessionState& session = *walk.session;
@@ -712,6 +786,17 @@ StatusCode RunSession(Walk& walk)
     if (seams->getSetting(kSettingProxyParam, &proxyParam) != ST_OK)
         proxyParam = 0x05000438;
 
+    // An account that wants TLS fails before it connects when TLS cannot be
+    // had, or when its setting is one this program does not know.
+    uint32_t security = account->ChkSecurity;
+    if (security > SECURITY_TLS)
+        return RecordFailure(session, ST_SERVER_ERROR, Text(IDS_STATUS_SECURITY_UNKNOWN).c_str());
+    if (security != SECURITY_NONE) {
+        int unavailable = NetTlsAvailable();
+        if (unavailable != 0)
+            return RecordFailure(session, ST_SERVER_ERROR, NetErrorText(unavailable));
+    }
+
     // The connect has the account's timeout as its time limit too.
     int error = NetConnect(session.reader.connection, account->ChkServer, uint16_t(account->ChkPort),
                            reinterpret_cast<const char*>(proxyServer), uint32_t(proxyParam),
@@ -721,6 +806,11 @@ StatusCode RunSession(Walk& walk)
                              NetConnectErrorText(error));
     if (Aborted(session))
         return RecordFailure(session, session.status.load(), nullptr);
+    if (security == SECURITY_TLS) {
+        StatusCode started = StartTls(walk);
+        if (started != ST_OK)
+            return started;
+    }
     uint32_t length = 0;
     error = ReadReply(session.reader, &session.command.data, &session.command.capacity, kStatusLine.end,
                       kStatusLine.limit, &length);
@@ -734,6 +824,11 @@ StatusCode RunSession(Walk& walk)
         return RecordFailure(session, ST_SERVER_ERROR, text.c_str());
     }
     std::string greeting = ReplyText(reply, length, 4);
+    if (security == SECURITY_START_TLS) {
+        StatusCode started = StartTlsByCommand(walk);
+        if (started != ST_OK)
+            return started;
+    }
     StatusCode result = Login(walk, greeting.c_str());
     if (result != ST_OK)
         return result;

@@ -1,5 +1,6 @@
 // pop3_session.h: checking one account against its POP3 server (RFC 1939,
-// with APOP, UIDL and TOP), or fetching one message of it.
+// with APOP, UIDL and TOP; over TLS from the start or after STLS, RFC 2595),
+// or fetching one message of it.
 //
 // Sessions run on the check thread, one at a time, between SessionRunBegin and
 // SessionRunEnd. SessionAbort is the one call made from another thread.
@@ -37,6 +38,10 @@ struct CheckRequest {
     // account's own. The check engine passes a copy it owns, so that the
     // windows keep the account's mailbox to themselves meanwhile.
     Mailbox** WorkMailbox;
+    // Set when the user asked for this check or retrieval (a command, not a
+    // timer): a server certificate that fails its check is then put to the
+    // user (SessionSeams::confirmCertificate); otherwise the check fails.
+    uint8_t UserAsked;
 };
 
 using SessionProgressFn = void (*)(const char* text, intptr_t context);

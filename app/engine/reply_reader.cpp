@@ -33,7 +33,7 @@ int ReadReply(const ReplyReader& reader, char** buffer, uint32_t* capacity, Repl
 const char* ReplyErrorText(int error)
 {
     if (error != kReplyTooLong)
-        return SocketErrorText(error);
+        return NetErrorText(error);
     static char text[128];
     static std::once_flag loaded;
     std::call_once(loaded, [] { LoadResourceText(IDS_STATUS_REPLY_TOO_LONG, text, sizeof text); });

@@ -30,5 +30,5 @@ int ReadReply(const ReplyReader& reader, char** buffer, uint32_t* capacity, Repl
               uint32_t* length);
 
 // The text for an error of ReadReply: "The server's reply is too long." for
-// kReplyTooLong, else SocketErrorText's.
+// kReplyTooLong, else NetErrorText's.
 const char* ReplyErrorText(int error);

@@ -30,9 +30,14 @@ StatusCode NoSettings(int, intptr_t* value)
     return ST_NOT_READY;
 }
 
+StatusCode NoTrust(Account*, const TlsCertificate*)
+{
+    return ST_CANCELLED;
+}
+
 constexpr SessionSeams kDefaults = {
     NoPassword, NoFilter, NoReturn, SaveMessageFile, NoShow, DecodedHeaderValue, ExtractMessageDate,
-    NoSettings,
+    NoSettings, NoTrust,
 };
 
 SessionSeams g_seams = kDefaults;
@@ -57,4 +62,5 @@ void SetSessionSeams(const SessionSeams* seams)
     if (seams->headerValue) g_seams.headerValue = seams->headerValue;
     if (seams->messageDate) g_seams.messageDate = seams->messageDate;
     if (seams->getSetting) g_seams.getSetting = seams->getSetting;
+    if (seams->confirmCertificate) g_seams.confirmCertificate = seams->confirmCertificate;
 }

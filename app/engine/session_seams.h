@@ -9,6 +9,7 @@
 // collaborator were not there.
 #pragma once
 #include "app/engine/mail_records.h"
+#include "app/engine/tls_certificate.h"
 #include "common/status_code.h"
 
 #include <cstdint>
@@ -46,6 +47,13 @@ struct SessionSeams {
     // A global setting by number. Default: ST_NOT_READY (the session then uses
     // 10 lines to download and no proxy).
     StatusCode (*getSetting)(int number, intptr_t* value);
+
+    // The incoming server's certificate failed its check (certificate->verdict
+    // says why) in a check the user asked for: asks the user whether to trust
+    // exactly this certificate for the account. ST_OK when the user trusts it
+    // (the account then stores its thumbprint as ChkTrustedCert), ST_CANCELLED
+    // when not, ST_NO_MEMORY. Default: ST_CANCELLED, nobody is asked.
+    StatusCode (*confirmCertificate)(Account* account, const TlsCertificate* certificate);
 };
 
 // The table in effect; starts as the defaults.

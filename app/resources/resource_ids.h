@@ -93,6 +93,19 @@
 #define IDS_STATUS_HOST_TOO_LONG 11131
 #define IDS_STATUS_REPLY_TOO_LONG 11132
 
+// Encrypted connections (TLS): the progress of the handshake, the layer's
+// failures, the certificate verdicts and the refusals of POP3 STLS.
+#define IDS_TLS_STARTING 11180
+#define IDS_TLS_UNAVAILABLE 11181
+#define IDS_TLS_HANDSHAKE_FAILED 11182
+#define IDS_TLS_FAILED 11183
+#define IDS_CERT_NOT_TRUSTED 11184
+#define IDS_CERT_OTHER_HOST 11185
+#define IDS_CERT_EXPIRED 11186
+#define IDS_STATUS_STLS_NOT_OFFERED 11187
+#define IDS_STATUS_STLS_REFUSED 11188
+#define IDS_STATUS_SECURITY_UNKNOWN 11189
+
 // Socket error texts: IDS_SOCKET_ERROR_BASE + (error number - 10000); the
 // resource script lists them by number.
 #define IDS_SOCKET_ERROR_BASE 12000
@@ -215,6 +228,7 @@
 #define IDD_LINES_TO_READ 112
 #define IDD_PASSWORD 113
 #define IDD_PROFILES 114
+#define IDD_CERTIFICATE 11780
 
 // -- IDD_LINES_TO_READ: lines to read.
 #define IDC_LINES_COUNT 1301
@@ -225,6 +239,16 @@
 #define IDC_PASSWORD_ACCOUNT 11701
 #define IDC_PASSWORD_LOGIN 11702
 #define IDC_PASSWORD_EDIT 11703
+
+// -- IDD_CERTIFICATE: the certificate prompt; "&Trust this certificate" is
+// IDOK, "&Don't trust" is IDCANCEL.
+#define IDC_CERT_ACCOUNT 11781
+#define IDC_CERT_SERVER 11782
+#define IDC_CERT_REASON 11783
+#define IDC_CERT_SUBJECT 11784
+#define IDC_CERT_ISSUER 11785
+#define IDC_CERT_VALIDITY 11786
+#define IDC_CERT_THUMBPRINT 11787
 
 // -- IDD_SCHEDULE: the schedule editor. The twelve boxes are 1120 + k for
 // minute 5k.
@@ -270,6 +294,8 @@
 #define IDS_FILE_WRITE_FAILED 11611
 #define IDS_PROFILE_FILE_FAILED 11612
 #define IDS_HELP_MISSING 11613
+#define IDS_CERT_VALIDITY 11790
+#define IDS_CERT_PROMPT_REASON 11791
 
 // Help topics: the numbers the windows pass to ShowHelp with HELP_CONTEXT.
 // The help file (app/help/Pigeonwatch.html) has the anchor "topic-<hex>" of
@@ -478,6 +504,7 @@
 #define IDC_SERVER_PASSWORD_LABEL 11918
 #define IDC_SERVER_PASSWORD 11919
 #define IDC_SERVER_PASSWORD_TYPE 11920
+#define IDC_SERVER_SECURITY 11921
 
 // -- IDD_CONNECTION_PAGE: "Connection".
 #define IDC_CONN_NO_DIALUP 1204
@@ -554,6 +581,12 @@
 #define IDS_FIELD_MAIL_CLIENT 11963
 #define IDS_FIELD_SOUND 11964
 #define IDS_FIELD_PROXY 11965
+// The "Security" choices of the server dialogs (ChkSecurity, SendSecurity).
+#define IDS_SECURITY_NONE 11970
+#define IDS_SECURITY_STLS 11971
+#define IDS_SECURITY_POP3_TLS 11972
+#define IDS_SECURITY_STARTTLS 11973
+#define IDS_SECURITY_SMTP_TLS 11974
 
 // Dial-up.
 #define IDS_DIALUP_NOT_VALID 11980

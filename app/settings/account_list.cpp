@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "app/resources/resource_ids.h"
+#include "app/engine/tls_certificate.h"
 #include "app/settings/account_rules.h"
 #include "app/settings/message_lists.h"
 #include "app/settings/settings_seams.h"
@@ -281,6 +282,18 @@ StatusCode SaveAccountAt(uint32_t index)
     if (account == nullptr)
         return ST_NOT_FOUND;
     return WriteAccount(account, NamedListNameAt(g_accounts, index));
+}
+
+StatusCode TrustAccountCertificate(Account* account, bool outgoing, const char* thumbprint)
+{
+    if (AccountIndex(account) < 0)
+        return ST_NOT_FOUND;
+    // A thumbprint of 64 hexadecimal digits, and nothing else, matches itself.
+    if (thumbprint == nullptr || !ThumbprintMatches(thumbprint, thumbprint))
+        return ST_BAD_ARGUMENT;
+    if (!SetOwnedText(outgoing ? &account->SendTrustedCert : &account->ChkTrustedCert, thumbprint))
+        return ST_NO_MEMORY;
+    return SaveAccount(account);
 }
 
 StatusCode AddAccount(const char* name, Account** out)

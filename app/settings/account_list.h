@@ -28,6 +28,15 @@ StatusCode LoadAccounts(StoreHandle store);
 StatusCode SaveAccount(const Account* account);
 StatusCode SaveAccountAt(uint32_t index);
 
+// The user trusts exactly this certificate for the account's incoming
+// server (outgoing: its outgoing server): the thumbprint (64 hexadecimal
+// digits, TlsCertificate::thumbprint) becomes ChkTrustedCert
+// (SendTrustedCert), replacing the one trusted before, and the account is
+// saved. ST_NOT_FOUND when the account is not in the list (nothing
+// changes), ST_BAD_ARGUMENT for a thumbprint that is no such digest,
+// ST_NO_MEMORY; a failed save is returned as SaveAccount gives it.
+StatusCode TrustAccountCertificate(Account* account, bool outgoing, const char* thumbprint);
+
 // Adds an account with a zeroed record, an empty mailbox and its filter
 // context; nothing is written until SaveAccount. No list: ST_NOT_READY; empty
 // name: ST_EMPTY_NAME; a name CheckAccountName refuses: ST_BAD_ARGUMENT; name

@@ -1,6 +1,8 @@
 // account_rules.cpp: the account name rules and the control character test.
 #include "app/settings/account_rules.h"
 
+#include "app/engine/mail_records.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -60,4 +62,42 @@ AccountNameProblem CheckAccountName(const char* name)
         name[length - 1] == '.' || IsDeviceName(name))
         return NAME_RESERVED;
     return NAME_OK;
+}
+
+namespace {
+
+struct UsualPorts {
+    unsigned proposed;
+    unsigned other;  // 0: none
+};
+
+// The usual ports of a security choice; {0, 0} for one not known.
+UsualPorts Usual(bool outgoing, unsigned security)
+{
+    switch (security) {
+    case SECURITY_NONE:
+        return outgoing ? UsualPorts{25, 587} : UsualPorts{110, 0};
+    case SECURITY_START_TLS:
+        return outgoing ? UsualPorts{587, 25} : UsualPorts{110, 0};
+    case SECURITY_TLS:
+        return outgoing ? UsualPorts{465, 0} : UsualPorts{995, 0};
+    default:
+        return {0, 0};
+    }
+}
+
+bool IsUsual(const UsualPorts& usual, unsigned port)
+{
+    return port != 0 && (port == usual.proposed || port == usual.other);
+}
+
+} // namespace
+
+unsigned ProposedServerPort(bool outgoing, unsigned previous, unsigned chosen, unsigned port)
+{
+    UsualPorts before = Usual(outgoing, previous);
+    UsualPorts after = Usual(outgoing, chosen);
+    if (after.proposed == 0 || !IsUsual(before, port) || IsUsual(after, port))
+        return port;
+    return after.proposed;
 }

@@ -1,5 +1,6 @@
 // account_rules.h: what the program accepts as an account's name and as the
-// texts of an account's fields.
+// texts of an account's fields, and the port that goes with a server's
+// security.
 //
 // An account's name names its registry key under the store key and its folder
 // under the download root. A name with a backslash would nest keys (the
@@ -31,3 +32,14 @@ AccountNameProblem CheckAccountName(const char* name);
 // True when text holds a byte below 0x20 (line breaks, tabs and the other
 // control characters) or DEL (0x7F). Null holds none.
 bool HasControlCharacter(const char* text);
+
+// The port a server dialog shows once the user has switched the server's
+// security (SECURITY_NONE, SECURITY_START_TLS, SECURITY_TLS) from previous
+// to chosen; outgoing is the SMTP server, else the POP3 server. When the
+// port field still holds a usual port of the previous choice that is not
+// one of the chosen one's, the chosen one's usual port is proposed;
+// otherwise the port stays as the user set it. Usual ports: POP3 110 without
+// TLS and with STLS, 995 over TLS; SMTP 25 or 587 without TLS and with
+// STARTTLS (25 proposed for none, 587 for STARTTLS), 465 over TLS. A
+// security this program does not know has no usual port.
+unsigned ProposedServerPort(bool outgoing, unsigned previous, unsigned chosen, unsigned port);

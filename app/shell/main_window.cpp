@@ -17,6 +17,7 @@
 #include "app/shell/check_reports.h"
 #include "app/shell/command_line.h"
 #include "app/shell/tray.h"
+#include "app/ui/certificate_prompt.h"
 #include "app/ui/filter_plugin.h"
 #include "app/ui/help_browser.h"
 #include "app/ui/menu_loop.h"
@@ -119,6 +120,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         ShowNotification(static_cast<int>(wParam));
         return 0;
     case UM_QUIT:
+        // Sent by another program (a test, the installer) while this thread
+        // runs a call of the check thread, the shutdown would wait for the
+        // check thread, which waits for the call: it comes again once the
+        // call has returned.
+        if (InCheckThreadCall()) {
+            PostMessageA(window, UM_QUIT, 0, 0);
+            return 0;
+        }
         // A menu or a modal window of the program may be open, each with a
         // message loop of its own: the menu is ended, and the modal loops end
         // at the quit message, each passing it on to the loop below it.
@@ -216,13 +225,45 @@ void ConnectProfilesDialog()
     ConnectUiToSettings();
 }
 
-// The session reaches the settings, the password prompt and the preview
-// window through its seams.
+// The user's trust in a server's certificate, stored on the user-interface
+// thread, which owns the accounts.
+struct TrustedCertificate {
+    Account* account;
+    const char* thumbprint;
+    StatusCode result;
+};
+
+void StoreTrustedCertificate(intptr_t argument)
+{
+    TrustedCertificate* trust = reinterpret_cast<TrustedCertificate*>(argument);
+    trust->result = TrustAccountCertificate(trust->account, false, trust->thumbprint);
+    TraceEvent("certificate trusted for %s: %s (%u)", AccountName(trust->account), trust->thumbprint,
+               unsigned(trust->result));
+}
+
+// A check the user asked for met a certificate that failed its check: the
+// prompt on the check thread (like the password prompt), and on "Trust this
+// certificate" its thumbprint goes into the account, which is saved. The
+// check goes on even when the account could not be saved.
+StatusCode ConfirmCheckCertificate(Account* account, const TlsCertificate* certificate)
+{
+    TraceEvent("certificate prompt for %s", AccountName(account));
+    StatusCode answer = AskTrustCertificate(nullptr, AccountName(account), account->ChkServer, certificate);
+    if (answer != ST_OK)
+        return answer;
+    TrustedCertificate trust{account, certificate->thumbprint, ST_OK};
+    RunOnUiThread(StoreTrustedCertificate, reinterpret_cast<intptr_t>(&trust));
+    return trust.result == ST_NO_MEMORY ? ST_NO_MEMORY : ST_OK;
+}
+
+// The session reaches the settings, the password and certificate prompts
+// and the preview window through its seams.
 void InstallSessionSeams()
 {
     SessionSeams seams = *CurrentSessionSeams();
     seams.getSetting = GetSetting;
     seams.askPassword = AskPasswordForAccount;
+    seams.confirmCertificate = ConfirmCheckCertificate;
     seams.showFiltered = ShowFilteredMessage;
     SetSessionSeams(&seams);
     SetAccountNameLookup(ListedAccountName);

@@ -436,12 +436,12 @@ void RunCommand(UINT command)
         break;
     case IDM_CHECK_ALL:
         StopAccountTimers();
-        Reschedule(SCHED_QUEUE_ALL);
+        Reschedule(SCHED_QUEUE_ALL, CHECK_BY_USER);
         break;
     case IDM_CHECK_INCLUDED:
         MarkSkippedAccounts();
         StopAccountTimers();
-        Reschedule(SCHED_QUEUE_INCLUDED);
+        Reschedule(SCHED_QUEUE_INCLUDED, CHECK_BY_USER);
         break;
     case IDM_COMPOSE:
         Seams().openComposeWindow(nullptr, nullptr, nullptr, 0, false);
@@ -451,7 +451,7 @@ void RunCommand(UINT command)
         break;
     default:
         if (command >= IDM_ACCOUNT_BASE && command - IDM_ACCOUNT_BASE < AccountCount())
-            QueueAccount(kAccountTimerBase + (command - IDM_ACCOUNT_BASE));
+            QueueAccount(kAccountTimerBase + (command - IDM_ACCOUNT_BASE), CHECK_BY_USER);
         break;
     }
 }

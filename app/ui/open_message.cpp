@@ -144,6 +144,7 @@ char* OpenSelectedMessage(const OpenRequest& request, size_t* length, size_t* me
     CheckRequest fetch{};
     fetch.Account = request.account;
     fetch.TargetUidl = uidl;
+    fetch.UserAsked = 1;  // the user opened the message
     if (headersOnly) {
         fetch.Flags = REQ_RETRIEVE_TOP | REQ_NO_SAVE;
         fetch.Lines = 0;

@@ -698,7 +698,7 @@ void CheckSelected(LPARAM marker)
     if (index < 0)
         ShowError(IDS_CANT_GET_ACCOUNT);
     else
-        QueueAccount(kAccountTimerBase + static_cast<UINT_PTR>(index));
+        QueueAccount(kAccountTimerBase + static_cast<UINT_PTR>(index), CHECK_BY_USER);
     FillList(account);
     ProgressStep();
 }
@@ -713,7 +713,7 @@ void CheckMany(bool includedOnly)
         for (uint32_t i = 0; i < AccountCount(); ++i)
             RefreshAccount(AccountAt(i));
     }
-    Reschedule(includedOnly ? SCHED_QUEUE_INCLUDED : SCHED_QUEUE_ALL);
+    Reschedule(includedOnly ? SCHED_QUEUE_INCLUDED : SCHED_QUEUE_ALL, CHECK_BY_USER);
     ProgressStep();
 }
 

@@ -1,5 +1,10 @@
 // server_dialogs.cpp: the incoming ("Incoming mail server") and outgoing
 // ("Outgoing mail server") server dialogs of the Accounts page.
+//
+// Each has a "Security" choice for the server's connection (ChkSecurity,
+// SendSecurity): none, TLS started after connecting (STLS, STARTTLS), or TLS
+// from the start. Switching it proposes the new choice's usual port while
+// the port field still holds the previous choice's.
 #include "app/ui/server_dialogs.h"
 
 #include "app/resources/resource_ids.h"
@@ -24,7 +29,42 @@ struct ServerEdit {
     Account* work;
     const char* serverText;
     bool outgoing;
+    // The security choice the dialog shows, whose usual port a new choice
+    // may replace (ProposedServerPort).
+    uint32_t shownSecurity;
 };
+
+// The "Security" choices, in the order of their values (SECURITY_NONE,
+// SECURITY_START_TLS, SECURITY_TLS). A value this program does not know
+// selects nothing and is kept unless the user picks one.
+void FillSecurity(HWND dialog, bool outgoing, uint32_t security)
+{
+    HWND list = GetDlgItem(dialog, IDC_SERVER_SECURITY);
+    const unsigned incoming[] = {IDS_SECURITY_NONE, IDS_SECURITY_STLS, IDS_SECURITY_POP3_TLS};
+    const unsigned sending[] = {IDS_SECURITY_NONE, IDS_SECURITY_STARTTLS, IDS_SECURITY_SMTP_TLS};
+    for (unsigned id : outgoing ? sending : incoming) {
+        char text[64];
+        LoadResourceText(id, text, sizeof text);
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+    SendMessageA(list, CB_SETCURSEL, security <= SECURITY_TLS ? WPARAM(security) : WPARAM(-1), 0);
+}
+
+// Another security choice: its usual port replaces the previous choice's.
+void SecurityChanged(HWND dialog, ServerEdit* edit)
+{
+    LRESULT chosen = SendDlgItemMessageA(dialog, IDC_SERVER_SECURITY, CB_GETCURSEL, 0, 0);
+    if (chosen == CB_ERR)
+        return;
+    BOOL read = FALSE;
+    UINT port = GetDlgItemInt(dialog, IDC_SERVER_PORT, &read, FALSE);
+    if (read) {
+        UINT proposed = ProposedServerPort(edit->outgoing, edit->shownSecurity, unsigned(chosen), port);
+        if (proposed != port)
+            SetDlgItemInt(dialog, IDC_SERVER_PORT, proposed, FALSE);
+    }
+    edit->shownSecurity = uint32_t(chosen);
+}
 
 void PlaceholderText(char* text, int capacity)
 {
@@ -52,6 +92,7 @@ void InitDialog(HWND dialog, const ServerEdit& edit)
 {
     const Account& a = *edit.work;
     SetDlgItemTextA(dialog, IDC_SERVER_NAME, edit.serverText != nullptr ? edit.serverText : "");
+    FillSecurity(dialog, edit.outgoing, edit.outgoing ? a.SendSecurity : a.ChkSecurity);
     SetDlgItemInt(dialog, IDC_SERVER_PORT, edit.outgoing ? a.SendPort : a.ChkPort, FALSE);
     SetDlgItemInt(dialog, IDC_SERVER_TIMEOUT, edit.outgoing ? a.SendTmout : a.ChkTmout, FALSE);
     const bool secured = edit.outgoing ? a.SendSecured != 0 : a.ChkSecured != 0;
@@ -93,7 +134,10 @@ bool Store(HWND dialog, const ServerEdit& edit)
     GetInt(dialog, IDC_SERVER_PORT, &port, 1, kLargestPort);
     GetInt(dialog, IDC_SERVER_TIMEOUT, &timeout, 1, kLongestTimeout);
     const bool secured = Checked(dialog, IDC_SERVER_SECURED);
+    LRESULT security = SendDlgItemMessageA(dialog, IDC_SERVER_SECURITY, CB_GETCURSEL, 0, 0);
     if (!edit.outgoing) {
+        if (security != CB_ERR)
+            a.ChkSecurity = uint32_t(security);
         a.ChkPort = port;
         a.ChkTmout = timeout;
         a.ChkSecured = secured ? 1 : 0;
@@ -126,6 +170,8 @@ bool Store(HWND dialog, const ServerEdit& edit)
     }
     a.SendPort = port;
     a.SendTmout = timeout;
+    if (security != CB_ERR)
+        a.SendSecurity = uint32_t(security);
     if (!secured) {
         a.SendSecured = 0;
     } else if (own) {
@@ -150,8 +196,12 @@ INT_PTR CALLBACK ServerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         InitDialog(dialog, *reinterpret_cast<const ServerEdit*>(lParam));
         return TRUE;
     case WM_COMMAND: {
-        const ServerEdit* edit = reinterpret_cast<const ServerEdit*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        ServerEdit* edit = reinterpret_cast<ServerEdit*>(GetWindowLongPtrA(dialog, DWLP_USER));
         switch (LOWORD(wParam)) {
+        case IDC_SERVER_SECURITY:
+            if (HIWORD(wParam) == CBN_SELCHANGE && edit != nullptr)
+                SecurityChanged(dialog, edit);
+            return TRUE;
         case IDOK:
             if (edit != nullptr && Store(dialog, *edit))
                 EndDialog(dialog, IDOK);
@@ -180,7 +230,7 @@ bool Edit(HWND owner, Account* work, const char* serverText, bool outgoing)
 {
     if (work == nullptr)
         return false;
-    ServerEdit edit{work, serverText, outgoing};
+    ServerEdit edit{work, serverText, outgoing, outgoing ? work->SendSecurity : work->ChkSecurity};
     return DialogBoxParamA(GetModuleHandleA(nullptr),
                            MAKEINTRESOURCEA(outgoing ? IDD_OUTGOING_SERVER : IDD_INCOMING_SERVER), owner, ServerProc,
                            reinterpret_cast<LPARAM>(&edit)) == IDOK;

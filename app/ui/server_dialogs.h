@@ -2,8 +2,9 @@
 // Accounts page opens with its two "Advanced" buttons.
 //
 // Both edit the account's working copy (the page's, not the stored account):
-// port, timeout and authorization; the outgoing one also whether the SMTP
-// server takes the incoming login or a login of its own, and that login.
+// security, port, timeout and authorization; the outgoing one also whether
+// the SMTP server takes the incoming login or a login of its own, and that
+// login.
 #pragma once
 #include "app/engine/mail_records.h"
 

@@ -14,6 +14,14 @@
 // session it sends QUIT without waiting for its reply, so a ratio near 1
 // means the session adds nothing that grows faster than the traffic.
 //
+// Then the same session over POP3 over TLS (the test servers' trusted
+// certificate, whose authority must be trusted in the Wine prefix) against
+// itself in the clear, side by side in the same run:
+//   (d) a check of the mailbox of (a), every message known;
+//   (e) a first check of the mailbox of (b), every message new.
+// Their goal is at most 1.5: what TLS adds is the handshake and the records'
+// cryptography, nothing per line.
+//
 //   pw_bench_pop3 KNOWN_USER NEW_USER PASSWORD [ROUNDS]
 //
 // Both users must exist with the same password (scripts/bench-pop3 makes
@@ -215,13 +223,68 @@ bool Compare(int rounds, EngineRun engineRun, MinimalRun minimalRun, Comparison*
     return true;
 }
 
-void Print(const char* name, uint32_t messages, const Comparison& c)
+void Print(const char* name, uint32_t messages, const Comparison& c, const char* sides = "engine %.1f ms, minimal client %.1f ms",
+           double goal = 1.3)
 {
     double ratio = c.engine / c.minimal;
-    printf("%s, %u messages:\n"
-           "    engine %.1f ms, minimal client %.1f ms: ratio %.2f (%s); best runs %.1f / %.1f ms: %.2f\n",
-           name, unsigned(messages), c.engine, c.minimal, ratio, ratio <= 1.3 ? "goal 1.30 met" : "goal 1.30 MISSED",
-           c.engineBest, c.minimalBest, c.engineBest / c.minimalBest);
+    printf("%s, %u messages:\n    ", name, unsigned(messages));
+    printf(sides, c.engine, c.minimal);
+    printf(": ratio %.2f (goal %.2f %s); best runs %.1f / %.1f ms: %.2f\n", ratio, goal,
+           ratio <= goal ? "met" : "MISSED", c.engineBest, c.minimalBest, c.engineBest / c.minimalBest);
+}
+
+Account* MakeTlsAccount(const MailTlsServers& tls, const std::string& user, const std::string& password)
+{
+    Account* account = MakeAccount(user, password);
+    SetOwnedText(&account->ChkServer, tls.host.c_str());
+    account->ChkPort = tls.trusted.tls;
+    account->ChkSecurity = SECURITY_TLS;
+    return account;
+}
+
+// (d) and (e): the session over TLS against itself in the clear.
+bool CompareTls(int rounds, const std::string& knownUser, const std::string& newUser, const std::string& password)
+{
+    MailTlsServers tls;
+    std::string error;
+    if (!MailFixtureLoadTls(&tls, &error)) {
+        fprintf(stderr, "pw_bench_pop3: %s\n", error.c_str());
+        return false;
+    }
+    const char* sides = "over TLS %.1f ms, in the clear %.1f ms";
+    Account* knownTls = MakeTlsAccount(tls, knownUser, password);
+    Account* knownClear = MakeAccount(knownUser, password);
+    Comparison second = {};
+    bool ok = EngineCheck(knownTls) && EngineCheck(knownClear) &&
+              Compare(rounds, [&](double* ms) { return Timed(ms, [&] { return EngineCheck(knownTls); }); },
+                      [&](double* ms) { return Timed(ms, [&] { return EngineCheck(knownClear); }); }, &second);
+    uint32_t knownCount = MailboxCount(knownTls->Mailbox);
+    AccountRelease(knownTls);
+    AccountRelease(knownClear);
+    if (!ok) {
+        fprintf(stderr, "pw_bench_pop3: (d) failed\n");
+        return false;
+    }
+    Print("(d) second check over POP3 over TLS, all known", knownCount, second, sides, 1.5);
+
+    Account* freshTls = MakeTlsAccount(tls, newUser, password);
+    Account* freshClear = MakeAccount(newUser, password);
+    Comparison first = {};
+    auto firstCheck = [&](Account* account, double* ms) {
+        MailboxDestroy(&account->Mailbox);
+        return Timed(ms, [&] { return EngineCheck(account); });
+    };
+    ok = Compare(rounds, [&](double* ms) { return firstCheck(freshTls, ms); },
+                 [&](double* ms) { return firstCheck(freshClear, ms); }, &first);
+    uint32_t newCount = MailboxCount(freshTls->Mailbox);
+    AccountRelease(freshTls);
+    AccountRelease(freshClear);
+    if (!ok) {
+        fprintf(stderr, "pw_bench_pop3: (e) failed\n");
+        return false;
+    }
+    Print("(e) first check over POP3 over TLS, all new", newCount, first, sides, 1.5);
+    return true;
 }
 
 } // namespace
@@ -303,6 +366,8 @@ int main(int argc, char** argv)
     char name[64];
     snprintf(name, sizeof name, "(c) check deleting %u marked", kDeletes);
     Print(name, knownCount, deleting);
+
+    ok = CompareTls(rounds, knownUser, newUser, password);
     WSACleanup();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -10,12 +10,16 @@
 // a substitute character for the colon, so they are matched by prefix).
 #include "support/mail_fixture.h"
 
+#include "common/sha256.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -331,4 +335,126 @@ std::vector<std::string> MailFixtureArrived(const MailServers& servers, const st
             found.push_back(message);
     }
     return found;
+}
+
+// The values of servers.env by key, as the TLS servers' loader reads them.
+namespace {
+
+bool ReadServersEnv(std::vector<std::pair<std::string, std::string>>* values, std::string* error)
+{
+    char dir[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("PW_FIXTURE_DIR", dir, sizeof dir);
+    if (length == 0 || length >= sizeof dir) {
+        *error = "PW_FIXTURE_DIR is not set (run the test through ctest, which starts the servers)";
+        return false;
+    }
+    std::string envFile = MailFixtureWindowsPath(dir) + "\\servers.env";
+    std::string text;
+    if (!ReadWholeFile(envFile, &text)) {
+        *error = "the test servers are not running: no " + envFile;
+        return false;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values->emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return true;
+}
+
+} // namespace
+
+bool MailFixtureLoadTls(MailTlsServers* servers, std::string* error)
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    if (!ReadServersEnv(&values, error))
+        return false;
+    *servers = MailTlsServers();
+    const struct {
+        const char* key;
+        uint16_t* port;
+    } ports[] = {
+        {"POP3_STLS_PORT", &servers->trusted.stls},
+        {"POP3S_PORT", &servers->trusted.tls},
+        {"POP3_STLS_UNTRUSTED_PORT", &servers->untrusted.stls},
+        {"POP3S_UNTRUSTED_PORT", &servers->untrusted.tls},
+        {"POP3_STLS_OTHER_HOST_PORT", &servers->otherHost.stls},
+        {"POP3S_OTHER_HOST_PORT", &servers->otherHost.tls},
+        {"POP3_STLS_EXPIRED_PORT", &servers->expired.stls},
+        {"POP3S_EXPIRED_PORT", &servers->expired.tls},
+    };
+    for (const auto& [key, value] : values) {
+        if (key == "TLS_HOST")
+            servers->host = value;
+        else if (key == "TLS_CA_FILE")
+            servers->caFile = MailFixtureWindowsPath(value);
+        else if (key == "POP3_TLS_LOG_FILE")
+            servers->logFile = MailFixtureWindowsPath(value);
+        for (const auto& port : ports) {
+            if (key == port.key)
+                *port.port = uint16_t(atoi(value.c_str()));
+        }
+    }
+    for (const auto& port : ports) {
+        if (*port.port == 0) {
+            *error = std::string("servers.env has no ") + port.key + " (the servers with TLS did not start)";
+            return false;
+        }
+    }
+    if (servers->host.empty() || servers->caFile.empty() || servers->logFile.empty()) {
+        *error = "servers.env lacks the TLS servers' host, authority or log";
+        return false;
+    }
+    return true;
+}
+
+std::string MailFixtureTlsThumbprint(const MailTlsServers& servers, const std::string& certificate)
+{
+    // The first certificate of the PEM file (the server's own; its
+    // authority follows), base64 decoded.
+    std::string pem;
+    std::string folder = servers.caFile.substr(0, servers.caFile.rfind('\\') + 1);
+    if (!ReadWholeFile(folder + certificate + ".pem", &pem))
+        return "";
+    size_t begin = pem.find("-----BEGIN CERTIFICATE-----");
+    size_t end = pem.find("-----END CERTIFICATE-----");
+    if (begin == std::string::npos || end == std::string::npos)
+        return "";
+    std::string der;
+    uint32_t bits = 0;
+    int count = 0;
+    for (size_t i = begin + strlen("-----BEGIN CERTIFICATE-----"); i < end; ++i) {
+        const char c = pem[i];
+        const int value = c >= 'A' && c <= 'Z'   ? c - 'A'
+                          : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                          : c >= '0' && c <= '9' ? c - '0' + 52
+                          : c == '+'             ? 62
+                          : c == '/'             ? 63
+                                                 : -1;
+        if (value < 0)
+            continue;
+        bits = bits << 6 | uint32_t(value);
+        if (++count % 4 == 0) {
+            der += char(bits >> 16);
+            der += char(bits >> 8);
+            der += char(bits);
+            bits = 0;
+        }
+    }
+    if (count % 4 == 3) {
+        der += char(bits >> 10);
+        der += char(bits >> 2);
+    } else if (count % 4 == 2) {
+        der += char(bits >> 4);
+    }
+    uint8_t digest[32];
+    Sha256(der.data(), der.size(), digest);
+    char hex[65];
+    Sha256ToHex(digest, hex);
+    return hex;
 }

@@ -61,3 +61,34 @@ std::vector<std::string> MailFixtureMessages(const MailServers& servers, const s
 // "Subject: " and subject, in the order of their arrival.
 std::vector<std::string> MailFixtureArrived(const MailServers& servers, const std::string& user,
                                             const std::string& subject);
+
+// --- The POP3 servers with TLS ----------------------------------------------
+//
+// Four Dovecot POP3 servers beside the one above, with the same users and
+// mailboxes, each with one certificate for the name "localhost" and two
+// listeners: STLS (RFC 2595) and POP3 over TLS from the start. The test
+// authority that issued the trusted certificate is trusted in the tests'
+// Wine prefix (pw_trust_ca, run before the tests that need the servers).
+struct TlsServerPorts {
+    uint16_t stls = 0;  // STLS offered
+    uint16_t tls = 0;   // TLS right after connecting
+};
+
+struct MailTlsServers {
+    std::string host;           // "localhost": the name the certificates are for
+    std::string caFile;         // the test authority's certificate, PEM (Windows path)
+    TlsServerPorts trusted;     // from the test authority, for "localhost"
+    TlsServerPorts untrusted;   // from an authority nobody trusts
+    TlsServerPorts otherHost;   // from the test authority, for "otherhost.example"
+    TlsServerPorts expired;     // from the test authority, expired in 2021
+    std::string logFile;        // the servers' log (one line per login)
+};
+
+// Reads the TLS servers' part of %PW_FIXTURE_DIR%\servers.env. False, with
+// the reason in *error, when it is not there.
+bool MailFixtureLoadTls(MailTlsServers* servers, std::string* error);
+
+// The SHA-256 thumbprint (64 lowercase hexadecimal digits) of a server
+// certificate of the TLS servers: "trusted", "untrusted", "other-host" or
+// "expired". "" when it cannot be read.
+std::string MailFixtureTlsThumbprint(const MailTlsServers& servers, const std::string& certificate);

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <set>
@@ -249,6 +250,55 @@ TEST_F(CheckEngine, EntriesStayValidAndMarksSurviveWhileChecksRun)
         [&] { return MailFixtureCountMessages(servers, user) == static_cast<int>(MailboxCount(account->Mailbox)); },
         5000));
     EXPECT_EQ(g_rows.rows.size(), MailboxCount(account->Mailbox));
+}
+
+// A server's certificate that fails its check is put to the user only in a
+// check the user asked for (the tray's and the result window's commands);
+// a check at start or of a timer fails with the reason and asks nothing.
+std::atomic<int> g_certificatesAsked{0};
+
+StatusCode DeclineCertificate(Account*, const TlsCertificate*)
+{
+    ++g_certificatesAsked;
+    return ST_CANCELLED;
+}
+
+TEST_F(CheckEngine, OnlyAChecksTheUserAskedForPutsACertificateToTheUser)
+{
+    MailTlsServers tls;
+    std::string error;
+    ASSERT_TRUE(MailFixtureLoadTls(&tls, &error)) << error;
+    SessionSeams seams = *CurrentSessionSeams();
+    seams.confirmCertificate = DeclineCertificate;
+    SetSessionSeams(&seams);
+    const std::string user = MailFixtureNewUser(servers, "certq", "pw7");
+    ASSERT_FALSE(user.empty());
+    Account* account = AddServerAccount(user, "pw7");
+    ASSERT_NE(account, nullptr);
+    SetOwnedText(&account->ChkServer, tls.host.c_str());
+    account->ChkPort = tls.untrusted.tls;
+    account->ChkSecurity = SECURITY_TLS;
+
+    const struct {
+        const char* how;
+        void (*queue)();
+        int asked;
+    } cases[] = {
+        {"all accounts at start", [] { Reschedule(SCHED_QUEUE_ALL); }, 0},
+        {"the account's timer", [] { QueueAccount(kAccountTimerBase); }, 0},
+        {"the tray's check of all accounts", [] { Reschedule(SCHED_QUEUE_ALL, CHECK_BY_USER); }, 1},
+        {"the account's own check command", [] { QueueAccount(kAccountTimerBase, CHECK_BY_USER); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        g_certificatesAsked = 0;
+        c.queue();
+        ASSERT_TRUE(PumpUntil([] { return !CheckRunning(); }, 30000));
+        StopCheckAndWait();
+        EXPECT_EQ(g_certificatesAsked, c.asked);
+        EXPECT_STREQ(account->StatusText, "certificate not trusted");
+        EXPECT_EQ(account->CheckResult, RESULT_ERROR);
+    }
 }
 
 }  // namespace

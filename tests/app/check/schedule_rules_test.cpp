@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The native C library names a scheduling policy SCHED_IDLE; the account state is meant here.
@@ -174,6 +175,41 @@ TEST(CheckQueue, IncludedOnlyQueuesIncludedAccountsAndRefusesWhenFull)
     for (int i = 0; i < kCheckQueueCapacity; ++i)
         ASSERT_TRUE(QueuePush(&q, 7));
     EXPECT_FALSE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1000));
+}
+
+// Each entry says who queued it; a timer that fires while the user's request
+// waits leaves it the user's, and the user's request takes over a timer's.
+TEST(CheckQueue, TheUsersRequestSurvivesATimersAndTakesOverOne)
+{
+    FakePlatform p(3);
+    CheckQueue q;
+    QueueClear(&q);
+    ASSERT_TRUE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1000, CHECK_BY_USER));
+    ASSERT_TRUE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1001));
+    ASSERT_TRUE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1000));                 // a timer after the user
+    ASSERT_TRUE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1002));
+    ASSERT_TRUE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1002, CHECK_BY_USER));  // the user after a timer
+    std::vector<std::string> popped;
+    CheckOrigin origin = CHECK_AUTOMATIC;
+    for (int32_t i; (i = QueuePop(&q, &origin)) >= 0;)
+        popped.push_back(std::to_string(i) + (origin == CHECK_BY_USER ? " user" : " timer"));
+    EXPECT_EQ(popped, (std::vector<std::string>{"2 user", "0 user", "1 timer"}));
+
+    // Once checked, the account's next entry is a timer's again.
+    ASSERT_TRUE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1000));
+    EXPECT_EQ(QueuePop(&q, &origin), 0);
+    EXPECT_EQ(origin, CHECK_AUTOMATIC);
+
+    // A check of all accounts for the user marks every entry; one at start
+    // (the same mode from a timer's side) marks none.
+    for (CheckOrigin mode : {CHECK_BY_USER, CHECK_AUTOMATIC}) {
+        RescheduleRule(&q, p.Accounts(), p.Ops(), SCHED_QUEUE_ALL, mode);
+        ASSERT_TRUE(QueueAccountRule(&q, p.Accounts(), p.Ops(), 1001));
+        int count = 0;
+        for (int32_t i; (i = QueuePop(&q, &origin)) >= 0; ++count)
+            EXPECT_EQ(origin, mode) << "account " << i;
+        EXPECT_EQ(count, 3);
+    }
 }
 
 // The interval is minutes, the timer milliseconds: a long interval must not

@@ -56,6 +56,10 @@ void FillEveryField(Account* a)
     a->MailClnt = strdup("mail.exe /new");
     a->NewMailSnd = strdup("ding.wav");
     a->DownloadDir = strdup("C:\\Mail");
+    a->ChkSecurity = 2;
+    a->ChkTrustedCert = strdup("5d0c9a1e");
+    a->SendSecurity = 1;
+    a->SendTrustedCert = strdup("77aa01ff");
 }
 
 uint32_t Number(const Account* a, const char* name)
@@ -85,6 +89,7 @@ TEST(AccountFields, DefaultRulesOfNewAndOfLoadedAccounts)
         {"SendTmout", 30, 30},     {"ChkTime", 1, 1},          {"CheckIt", 1, 0},
         {"ChkPswdType", 0, 0},     {"SendPswdType", 0, 0},     {"ChkSecured", 0, 0},
         {"SendSecured", 0, 0},     {"DontCleanOldMsgs", 0, 0}, {"UseSchedule", 0, 0},
+        {"ChkSecurity", 0, 0},     {"SendSecurity", 0, 0},
     };
     Record fresh;
     FillEveryField(fresh.a);
@@ -109,7 +114,7 @@ TEST(AccountFields, DefaultRulesOfNewAndOfLoadedAccounts)
     for (const Account* a : {fresh.a, loaded.a}) {
         for (char* text : {a->FullUserName, a->Email, a->ReplyAdr, a->ChkServer, a->ChkLogin,
                            a->ChkPswd, a->SendServer, a->SendLogin, a->SendPswd, a->MailClnt,
-                           a->NewMailSnd, a->DownloadDir})
+                           a->NewMailSnd, a->DownloadDir, a->ChkTrustedCert, a->SendTrustedCert})
             EXPECT_EQ(text, nullptr);
         for (uint16_t word : a->Schedule)
             EXPECT_EQ(word, 0);
@@ -187,6 +192,37 @@ TEST(AccountFields, PasswordsAreLoadedAndSavedOnlyUnderTheirSaveKind)
     EXPECT_EQ(AccountFieldSaveData(a.a, FindAccountField("Email"), &length), a->Email);
 }
 
+// The encryption values came after profiles were in use: a save leaves out
+// a security of 0 (as it leaves out an empty text), so an account that does
+// not use them is stored as before.
+TEST(AccountFields, SecurityValuesAreStoredOnlyWhenSet)
+{
+    for (const char* name : {"ChkSecurity", "SendSecurity"}) {
+        const AccountField* field = FindAccountField(name);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_EQ(field->kind, static_cast<uint32_t>(VK_DWORD));
+        for (uint32_t value : {0u, 1u, 2u, 7u}) {
+            Record a;
+            memcpy(reinterpret_cast<uint8_t*>(a.a) + field->offset, &value, sizeof value);
+            uint32_t length = 99;
+            const void* saved = AccountFieldSaveData(a.a, field, &length);
+            if (value == 0) {
+                EXPECT_EQ(saved, nullptr) << name << ": deleted from the store";
+                EXPECT_EQ(length, 0u) << name;
+            } else {
+                EXPECT_EQ(saved, static_cast<const void*>(reinterpret_cast<uint8_t*>(a.a) + field->offset)) << name;
+                EXPECT_EQ(length, 4u) << name;
+            }
+        }
+    }
+    // Every number that was stored before is stored whatever its value.
+    Record zero;
+    uint32_t length = 0;
+    EXPECT_NE(AccountFieldSaveData(zero.a, FindAccountField("ChkPswdType"), &length), nullptr);
+    EXPECT_NE(AccountFieldSaveData(zero.a, FindAccountField("ChkPort"), &length), nullptr);
+    EXPECT_NE(AccountFieldSaveData(zero.a, FindAccountField("DontCleanOldMsgs"), &length), nullptr);
+}
+
 // Profile files list an account's values in the order the registry gives
 // them, which on Windows is the order of their first writes.
 TEST(AccountFields, LoadAndSaveOrders)
@@ -196,13 +232,15 @@ TEST(AccountFields, LoadAndSaveOrders)
         "ChkTmout",     "ChkLogin",    "ChkPswdType",      "ChkPswd",   "ChkSecured",
         "SendServer",   "SendPort",    "SendTmout",        "SendLogin", "SendPswdType",
         "SendPswd",     "SendSecured", "DontCleanOldMsgs", "CheckIt",   "UseSchedule",
-        "Schedule",     "ChkTime",     "MailClnt",         "NewMailSnd", "DownloadDir"};
+        "Schedule",     "ChkTime",     "MailClnt",         "NewMailSnd", "DownloadDir",
+        "ChkSecurity",  "ChkTrustedCert", "SendSecurity", "SendTrustedCert"};
     const std::vector<std::string> save = {
         "FullUserName", "Email",        "ReplyAdr",         "ChkServer", "ChkPort",
         "ChkTmout",     "ChkLogin",     "ChkPswdType",      "ChkPswd",   "ChkSecured",
         "SendServer",   "SendPort",     "SendTmout",        "SendSecured", "SendLogin",
         "SendPswdType", "SendPswd",     "DontCleanOldMsgs", "CheckIt",   "UseSchedule",
-        "Schedule",     "ChkTime",      "MailClnt",         "NewMailSnd", "DownloadDir"};
+        "Schedule",     "ChkTime",      "MailClnt",         "NewMailSnd", "DownloadDir",
+        "ChkSecurity",  "ChkTrustedCert", "SendSecurity", "SendTrustedCert"};
     std::vector<std::string> loaded;
     std::vector<std::string> saved;
     for (uint32_t i = 0; i < AccountFieldCount(); ++i) {
@@ -216,7 +254,7 @@ TEST(AccountFields, LoadAndSaveOrders)
     EXPECT_EQ(FindAccountField("chkport"), nullptr) << "value names compare exactly";
 }
 
-TEST(AccountFields, CopiesDuplicateEveryStoredFieldAndCopyLeavesTheDownloadFolderOut)
+TEST(AccountFields, CopiesDuplicateEveryStoredFieldAndCopyLeavesTheDownloadFolderAndTrustedCertificatesOut)
 {
     Record src;
     FillEveryField(src.a);
@@ -229,6 +267,11 @@ TEST(AccountFields, CopiesDuplicateEveryStoredFieldAndCopyLeavesTheDownloadFolde
 
     ASSERT_EQ(AccountCopyFields(dst.a, src.a), ST_OK);
     EXPECT_EQ(dst->DownloadDir, nullptr);
+    // The user trusted a certificate for one account, not for its copies.
+    EXPECT_EQ(dst->ChkTrustedCert, nullptr);
+    EXPECT_EQ(dst->SendTrustedCert, nullptr);
+    EXPECT_EQ(dst->ChkSecurity, 2u);
+    EXPECT_EQ(dst->SendSecurity, 1u);
     EXPECT_FALSE(AccountFieldsEqual(dst.a, src.a));
     EXPECT_STREQ(dst->ChkPswd, "pop secret");
     EXPECT_NE(dst->ChkPswd, src->ChkPswd) << "a copy of its own";
@@ -238,6 +281,8 @@ TEST(AccountFields, CopiesDuplicateEveryStoredFieldAndCopyLeavesTheDownloadFolde
     EXPECT_EQ(dst->SchedState, SCHED_WAITING) << "run-time fields are not copied";
     EXPECT_STREQ(dst->StatusText, "kept");
     dst->DownloadDir = strdup(src->DownloadDir);
+    dst->ChkTrustedCert = strdup(src->ChkTrustedCert);
+    dst->SendTrustedCert = strdup(src->SendTrustedCert);
     EXPECT_TRUE(AccountFieldsEqual(dst.a, src.a)) << "all the rest is copied";
 
     Record all;
@@ -248,6 +293,7 @@ TEST(AccountFields, CopiesDuplicateEveryStoredFieldAndCopyLeavesTheDownloadFolde
     EXPECT_TRUE(AccountFieldsEqual(all.a, src.a));
     ASSERT_EQ(AccountCopyFields(all.a, all.a), ST_OK);
     EXPECT_EQ(all->DownloadDir, nullptr);
+    EXPECT_EQ(all->ChkTrustedCert, nullptr);
 
     EXPECT_EQ(AccountCopyFields(nullptr, src.a), ST_BAD_ARGUMENT);
     EXPECT_EQ(AccountCopyAllFields(dst.a, nullptr), ST_BAD_ARGUMENT);
@@ -275,6 +321,8 @@ TEST(AccountFields, EqualWhenEveryStoredFieldIs)
         {"a flag", [](Account* a) { a->CheckIt = 0; }, false},
         {"the last schedule word", [](Account* a) { a->Schedule[24] ^= 0x800; }, false},
         {"the interval", [](Account* a) { a->ChkTime = 16; }, false},
+        {"the incoming security", [](Account* a) { a->ChkSecurity = 1; }, false},
+        {"a trusted certificate", [](Account* a) { a->SendTrustedCert[0] = '8'; }, false},
         {"run-time fields only",
          [](Account* a) {
              a->SchedState = SCHED_CHECKED;
@@ -320,7 +368,7 @@ TEST(AccountFields, RunningOutOfMemoryInACopyLeavesItsTargetAsItWas)
     before->ChkPort = 111;
     for (bool all : {false, true}) {
         // Every text of src is set: a copy duplicates each once, but the
-        // download folder.
+        // download folder and the two trusted certificates.
         g_failAt = 0;
         g_duplications = 0;
         SetAccountFieldsDuplicator(FailingDuplicate);
@@ -332,7 +380,7 @@ TEST(AccountFields, RunningOutOfMemoryInACopyLeavesItsTargetAsItWas)
         }
         SetAccountFieldsDuplicator(nullptr);
         int texts = g_duplications;
-        EXPECT_EQ(texts, all ? 12 : 11);
+        EXPECT_EQ(texts, all ? 14 : 11);
         for (g_failAt = 1; g_failAt <= texts; ++g_failAt) {
             SCOPED_TRACE(std::string(all ? "all fields" : "copy") + ", duplication " +
                          std::to_string(g_failAt));

@@ -5,6 +5,7 @@
 #include "app/engine/pop3_session.h"
 #include "app/engine/session_seams.h"
 #include "common/fixed_text.h"
+#include "session_checks.h"
 #include "support/mail_fixture.h"
 
 #include <gtest/gtest.h>
@@ -93,40 +94,12 @@ struct Pop3ServerTest : ::testing::Test {
     }
 
     // One check as the check thread runs it.
-    StatusCode Check()
-    {
-        SessionRunBegin();
-        MailboxPrepare(account->Mailbox, account->DontCleanOldMsgs != 0, false);
-        CheckRequest request = {};
-        request.Account = account;
-        StatusCode result = Pop3Session(&request, nullptr);
-        MailboxRecount(account->Mailbox, result);
-        SessionRunEnd();
-        return result;
-    }
+    StatusCode Check() { return CheckAsTheCheckThread(account); }
 
-    std::string Status()
-    {
-        char text[96];
-        SessionStatusText(text, sizeof text);
-        return text;
-    }
+    std::string Status() { return SessionStatus(); }
 
-    // "subject=state" of every entry, sorted by subject (the server numbers
-    // messages delivered together in an order of its own).
-    std::string Entries()
-    {
-        std::vector<std::string> entries;
-        for (uint32_t i = 0; i < MailboxCount(account->Mailbox); ++i) {
-            const MessageEntry* e = MailboxEntryAt(account->Mailbox, i);
-            entries.push_back(std::string(e->Subject) + "=" + std::to_string(e->State));
-        }
-        std::sort(entries.begin(), entries.end());
-        std::string list;
-        for (const std::string& entry : entries)
-            list += entry + " ";
-        return list;
-    }
+    // "subject=state" of every entry, sorted by subject.
+    std::string Entries() { return EntriesBySubject(account); }
 
     // The number of messages on the server once it has carried out a QUIT:
     // the session does not wait for QUIT's reply, so the server may still be

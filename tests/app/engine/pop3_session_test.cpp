@@ -333,6 +333,58 @@ TEST_F(Pop3Test, RefusalsAndMalformedRepliesRecordTheServersText)
     }
 }
 
+// An account that wants encryption never falls back to a clear connection:
+// a server that does not offer STLS, refuses it, or breaks off the handshake
+// ends the session before anything of the login is sent.
+TEST_F(Pop3Test, EncryptionThatCannotBeHadEndsTheSessionBeforeTheLogin)
+{
+    const std::string notOffered = "The server does not offer STLS (encryption); the login was not sent.";
+    const std::string refused = "The server refused STLS (encryption); the login was not sent.";
+    const struct {
+        const char* name;
+        uint32_t security;
+        std::vector<PeerStep> script;
+        std::string transcript;  // what the client sent in the clear; "*" ends with its TLS handshake
+        std::string status;
+    } cases[] = {
+        {"CAPA without STLS", SECURITY_START_TLS,
+         {Send(kGreeting), ReadLine(), Send(Multi("TOP\r\nUSER\r\nSTLSX\r\n")), Silence()}, "CAPA\r\n", notOffered},
+        {"STLS refused", SECURITY_START_TLS,
+         {Send(kGreeting), ReadLine(), Send(Multi("stls\r\nUSER\r\n")), ReadLine(), Send(Err("not now")), Silence()},
+         "CAPA\r\nSTLS\r\n", refused},
+        {"no CAPA, STLS refused", SECURITY_START_TLS,
+         {Send(kGreeting), ReadLine(), Send(Err("unknown command")), ReadLine(), Send(Err("unknown command")),
+          Silence()},
+         "CAPA\r\nSTLS\r\n", refused},
+        {"STLS accepted, then the server closes", SECURITY_START_TLS,
+         {Send(kGreeting), ReadLine(), Send(Multi("STLS\r\n")), ReadLine(), Send(Ok("Begin TLS")), Close()},
+         "CAPA\r\nSTLS\r\n", "Connection reset by peer"},
+        {"a server without TLS answers the handshake", SECURITY_TLS, {Send(kGreeting), Silence()}, "*",
+         "The encrypted connection (TLS) with the server could not be made."},
+        {"a security setting this program does not know", 3, {}, "",
+         "The account's security setting is unknown; nothing was sent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        account->ChkSecurity = c.security;
+        std::vector<std::vector<PeerStep>> connections;
+        if (!c.script.empty())
+            connections.push_back(c.script);
+        ScriptedPeer peer(connections);
+        EXPECT_EQ(Check(peer), ST_SERVER_ERROR);
+        EXPECT_EQ(Status(), c.status);
+        if (connections.empty())
+            peer.Stop();
+        std::string sent = peer.Transcript();
+        EXPECT_EQ(sent.find("USER"), std::string::npos) << sent;
+        if (c.transcript == "*") {
+            EXPECT_EQ(sent.substr(0, 1), "\x16") << "a TLS handshake record";
+        } else {
+            EXPECT_EQ(sent, c.transcript);
+        }
+    }
+}
+
 TEST_F(Pop3Test, SilentServerTimesOut)
 {
     account->ChkTmout = 1;

@@ -118,6 +118,10 @@ void PlantEveryValue(const std::string& home)
     PutText(home, "MailClnt", "\"C:\\Mail\\mail.exe\" /new");
     PutText(home, "NewMailSnd", "C:\\Sounds\\ding.wav");
     PutText(home, "DownloadDir", "C:\\Mail\\In");
+    PutNumber(home, "ChkSecurity", 2);
+    PutText(home, "ChkTrustedCert", "5d0c9a1e77aa01ff00112233445566778899aabbccddeeff0123456789abcdef");
+    PutNumber(home, "SendSecurity", 1);
+    PutText(home, "SendTrustedCert", "AB:CD");
 }
 
 // Each stored value lands in its own field (every value has a content no
@@ -128,7 +132,7 @@ TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
     PlantEveryValue(home);
     std::vector<uint8_t> schedule = PlantedSchedule();
     KeyValues stored = ValuesOf(home);
-    ASSERT_EQ(stored.size(), 25u);
+    ASSERT_EQ(stored.size(), 29u);
 
     ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
     Account* a = FindAccount("Home");
@@ -158,6 +162,10 @@ TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
     EXPECT_STREQ(a->MailClnt, "\"C:\\Mail\\mail.exe\" /new");
     EXPECT_STREQ(a->NewMailSnd, "C:\\Sounds\\ding.wav");
     EXPECT_STREQ(a->DownloadDir, "C:\\Mail\\In");
+    EXPECT_EQ(a->ChkSecurity, 2u);
+    EXPECT_STREQ(a->ChkTrustedCert, "5d0c9a1e77aa01ff00112233445566778899aabbccddeeff0123456789abcdef");
+    EXPECT_EQ(a->SendSecurity, 1u);
+    EXPECT_STREQ(a->SendTrustedCert, "AB:CD");
 
     ASSERT_EQ(DeleteTree(StoreRootCurrentUser(), home.c_str()), ST_OK);
     ASSERT_EQ(SaveAccount(a), ST_OK);
@@ -165,7 +173,8 @@ TEST_F(AccountList, EveryValueLoadsIntoItsFieldAndSavesBackAsItWas)
 }
 
 // "Copy": a copy of a loaded account, saved under a name of its own, holds
-// every value of the original but the download folder.
+// every value of the original but the download folder and the trusted
+// certificates.
 TEST_F(AccountList, CopySavesEveryValueButTheDownloadFolder)
 {
     PlantEveryValue(AccountKey("Home"));
@@ -175,8 +184,11 @@ TEST_F(AccountList, CopySavesEveryValueButTheDownloadFolder)
     ASSERT_EQ(AccountCopyFields(copy, FindAccount("Home")), ST_OK);
     ASSERT_EQ(SaveAccount(copy), ST_OK);
     KeyValues expected = ValuesOf(AccountKey("Home"));
-    std::erase_if(expected, [](const auto& value) { return std::get<0>(value) == "DownloadDir"; });
-    ASSERT_EQ(expected.size(), 24u);
+    std::erase_if(expected, [](const auto& value) {
+        return std::get<0>(value) == "DownloadDir" || std::get<0>(value) == "ChkTrustedCert" ||
+               std::get<0>(value) == "SendTrustedCert";
+    });
+    ASSERT_EQ(expected.size(), 26u);
     EXPECT_EQ(ValuesOf(AccountKey("Copy")), expected);
 
     ASSERT_EQ(LoadAccounts(AccountStore()), ST_OK);
@@ -184,6 +196,8 @@ TEST_F(AccountList, CopySavesEveryValueButTheDownloadFolder)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->DownloadDir, nullptr);
     copy->DownloadDir = strdup("C:\\Mail\\In");
+    copy->ChkTrustedCert = strdup(FindAccount("Home")->ChkTrustedCert);
+    copy->SendTrustedCert = strdup(FindAccount("Home")->SendTrustedCert);
     EXPECT_TRUE(AccountFieldsEqual(copy, FindAccount("Home")));
 }
 
@@ -276,6 +290,9 @@ TEST_F(AccountList, SaveWritesEveryValue)
     EXPECT_EQ(raw.size(), 50u);
     ASSERT_TRUE(GetRaw(AccountKey("Home"), "CheckIt", &type, &raw));
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    // An account without encryption is stored as accounts always were.
+    for (const char* name : {"ChkSecurity", "ChkTrustedCert", "SendSecurity", "SendTrustedCert"})
+        EXPECT_FALSE(GetRaw(AccountKey("Home"), name, &type, &raw)) << name;
 
     // A password remembered under another kind is removed on the next save.
     PutRaw(AccountKey("Home"), "SendPswd", REG_BINARY, {0x16, 0x14});
@@ -293,6 +310,37 @@ TEST_F(AccountList, SaveWritesEveryValue)
     EXPECT_EQ(back->Schedule[24], 0x0FFF);
     Account stranger{};
     EXPECT_EQ(SaveAccount(&stranger), ST_NOT_FOUND);
+}
+
+// The user trusts a certificate: its thumbprint replaces the one trusted
+// before, for the incoming or the outgoing server, and is saved at once.
+TEST_F(AccountList, TrustingACertificateStoresItsThumbprintAndSaves)
+{
+    const std::string thumbprint = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    PutNumber(AccountKey("Home"), "ChkSecurity", 2);
+    PutText(AccountKey("Home"), "ChkTrustedCert", "an older one");
+    ASSERT_EQ(LoadAccounts(OpenTestStore()), ST_OK);
+    Account* home = FindAccount("Home");
+    ASSERT_NE(home, nullptr);
+    for (bool outgoing : {false, true}) {
+        const char* name = outgoing ? "SendTrustedCert" : "ChkTrustedCert";
+        ASSERT_EQ(TrustAccountCertificate(home, outgoing, thumbprint.c_str()), ST_OK) << name;
+        EXPECT_STREQ(outgoing ? home->SendTrustedCert : home->ChkTrustedCert, thumbprint.c_str());
+        DWORD type = 0;
+        std::vector<uint8_t> raw;
+        ASSERT_TRUE(GetRaw(AccountKey("Home"), name, &type, &raw)) << name;
+        EXPECT_EQ(std::string(raw.begin(), raw.end()), thumbprint + '\0');
+    }
+    // Refused, changing nothing: what is no SHA-256 thumbprint, and an
+    // account that is not in the list.
+    for (const char* bad : {"", "0011", "00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:00:11:22:33:44:55:66:77:88"
+                                        ":99:aa:bb:cc:dd:ee:ff"})
+        EXPECT_EQ(TrustAccountCertificate(home, false, bad), ST_BAD_ARGUMENT) << bad;
+    EXPECT_EQ(TrustAccountCertificate(home, false, nullptr), ST_BAD_ARGUMENT);
+    EXPECT_STREQ(home->ChkTrustedCert, thumbprint.c_str());
+    Account stranger{};
+    EXPECT_EQ(TrustAccountCertificate(&stranger, false, thumbprint.c_str()), ST_NOT_FOUND);
+    EXPECT_EQ(stranger.ChkTrustedCert, nullptr);
 }
 
 TEST_F(AccountList, AddAndDelete)

@@ -2,7 +2,8 @@
 // with a profile file, against the shared Dovecot server: the first check,
 // the notification window, a second instance, UM_QUIT and the profile file it
 // leaves; a profile without a configured account; a new user who sets up an
-// account in the Settings dialog; Skip and Cancel in the progress window.
+// account in the Settings dialog; Skip and Cancel in the progress window; a
+// quit request as a run ends; a server certificate put to the user.
 //
 // The program runs as its own process in the same Wine prefix; this test finds
 // its windows by class and title and reads the event lines it writes to the
@@ -42,6 +43,9 @@ constexpr int kServerPort = 11911;
 constexpr int kFontSample = 1702;
 constexpr int kStartOnLogon = 1104;
 constexpr int kNotificationMessage = 1201;
+// The certificate prompt's controls.
+constexpr int kCertificateReason = 11783;
+constexpr int kCertificateAccount = 11781;
 
 std::string ProgramPath()
 {
@@ -245,6 +249,84 @@ TEST_F(PigeonwatchRun, QuitEndsTheProgramWithAMenuOrAModalWindowOpen)
         Quit(main);
         EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
         EXPECT_NE(ReadWholeFile(run.profile).find("\\Pigeonwatch\\Home]"), std::string::npos);
+    }
+}
+
+// A server certificate that fails its check: the check at start fails with
+// the reason and asks nothing; the user's own check from the tray asks on
+// the check thread, and "Trust this certificate" lets it go on and keeps the
+// certificate's thumbprint in the account, so that the profile brings it
+// back and the next start's check passes without asking.
+TEST_F(PigeonwatchRun, ACertificateIsPutToTheUserOnlyInTheUsersOwnCheckAndItsTrustIsKept)
+{
+    MailTlsServers tls;
+    std::string error;
+    ASSERT_TRUE(MailFixtureLoadTls(&tls, &error)) << error;
+    const std::string user = MailFixtureNewUser(servers, "shellcert", "pw5");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
+    std::string profile = ProfileText("\"Check On Start\"=hex:01\r\n\"NewMailVisual\"=dword:00000000\r\n",
+                                      {{"Work", tls.untrusted.tls, user, "pw5"}});
+    const std::string server = "\"ChkServer\"=\"127.0.0.1\"\r\n";
+    profile.replace(profile.find(server), server.size(),
+                    "\"ChkServer\"=\"" + tls.host + "\"\r\n\"ChkSecurity\"=dword:00000002\r\n");
+
+    ProgramRun run("certificate", ProgramPath());
+    run.WriteProfile(profile);
+    run.StartFirst();
+    EXPECT_TRUE(run.WaitTrace("account Work: certificate not trusted", 30000)) << run.Trace();
+    HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 10000);
+    ASSERT_NE(main, nullptr);
+
+    // The tray menu's "&Check mail", "All &Included".
+    PostMessageA(main, WM_COMMAND, 0, WM_RBUTTONDOWN);
+    ASSERT_NE(WaitForVisibleWindow("#32768", nullptr, 10000), nullptr) << run.Trace();
+    PostMessageA(main, WM_KEYDOWN, 'C', 0);
+    PostMessageA(main, WM_KEYDOWN, 'I', 0);
+    HWND prompt = WaitForVisibleWindow("#32770", "Pigeonwatch: Server Certificate", 30000);
+    ASSERT_NE(prompt, nullptr) << run.Trace();
+    EXPECT_NE(ItemText(prompt, kCertificateReason).find("certificate not trusted"), std::string::npos);
+    EXPECT_EQ(ItemText(prompt, kCertificateAccount), "Work");
+    EXPECT_EQ(Count(run.Trace(), "certificate prompt for Work"), 1u) << "asked once: not at start";
+    PostMessageA(prompt, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(run.WaitTrace("account Work: No errors", 30000)) << run.Trace();
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+    const std::string thumbprint = MailFixtureTlsThumbprint(tls, "untrusted");
+    ASSERT_EQ(thumbprint.size(), 64u);
+    const std::string saved = ReadWholeFile(run.profile);
+    EXPECT_NE(saved.find("\"ChkTrustedCert\"=\"" + thumbprint + "\""), std::string::npos) << saved;
+
+    ProgramRun again("certificate2", ProgramPath());
+    again.WriteProfile(saved);
+    again.StartFirst();
+    EXPECT_TRUE(again.WaitTrace("account Work: No errors", 30000)) << again.Trace();
+    main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 10000);
+    ASSERT_NE(main, nullptr);
+    Quit(main);
+    EXPECT_EQ(again.WaitExit(20000), 0u) << again.Trace();
+    EXPECT_EQ(again.Trace().find("certificate prompt"), std::string::npos) << again.Trace();
+}
+
+// A quit request from another program that comes while the run ends: the
+// user-interface thread is then busy with a call of the check thread (the
+// tray's update, which lets sent messages in), and the shutdown must not wait
+// there for the check thread, which waits for that call.
+TEST_F(PigeonwatchRun, QuitAsTheRunEndsEndsTheProgram)
+{
+    const std::string user = MailFixtureNewUser(servers, "quitend", "pw6");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
+    for (int i = 0; i < 3; ++i) {
+        ProgramRun run("quitend" + std::to_string(i), ProgramPath());
+        run.WriteProfile(ProfileText("\"Check On Start\"=hex:01\r\n\"NewMailVisual\"=dword:00000000\r\n",
+                                     {{"Work", servers.pop3Port, user, "pw6"}}));
+        run.StartFirst();
+        ASSERT_TRUE(run.WaitTrace("account Work: No errors", 30000)) << run.Trace();
+        HWND main = FindWindowA("Pigeonwatch", "Pigeonwatch");
+        ASSERT_NE(main, nullptr);
+        Quit(main);
+        EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
     }
 }
 

@@ -29,6 +29,7 @@
 #include "app/settings/global_settings.h"
 #include "app/settings/profiles.h"
 #include "app/ui/about_box.h"
+#include "app/ui/certificate_prompt.h"
 #include "app/ui/progress_window.h"
 #include "app/shell/tray.h"
 #include "app/ui/profiles_dialog.h"
@@ -89,6 +90,20 @@ void OpenPasswordPrompt()
     char* password = nullptr;
     AskPassword("Work mail", "ann.smith", &password);
     free(password);
+}
+
+// A check's question about a certificate from an authority nobody trusts.
+void OpenCertificatePrompt()
+{
+    TlsCertificate certificate{};
+    certificate.verdict = TLS_CERT_NOT_TRUSTED;
+    CopyText(certificate.thumbprint, sizeof certificate.thumbprint,
+             "32c906e6abd0a1e7f0502196a1d07f72210dacae5bb5be54cc8f1ca5d0185d58");
+    CopyText(certificate.subject, sizeof certificate.subject, "CN=mail.example.org, O=Example Mail Services");
+    CopyText(certificate.issuer, sizeof certificate.issuer, "CN=Example Private Root CA, O=Example Mail Services");
+    certificate.validFrom = {2025, 11, 0, 3, 9, 0, 0, 0};
+    certificate.validUntil = {2027, 11, 0, 3, 9, 0, 0, 0};
+    AskTrustCertificate(nullptr, "Work mail", "mail.example.org", &certificate);
 }
 
 void OpenSchedule()
@@ -510,7 +525,9 @@ Account SampleServerAccount()
 {
     Account account{};
     AccountDefaults(&account);
+    account.ChkSecurity = SECURITY_TLS;
     account.ChkPort = 995;
+    account.SendSecurity = SECURITY_START_TLS;
     account.SendPort = 587;
     account.SendSecured = 1;
     account.SendLogin = const_cast<char*>("ann.smith");
@@ -612,6 +629,7 @@ const GalleryWindow kWindows[] = {
     {"notification", OpenNotification},
     {"lines-to-read", OpenLinesToRead},
     {"password-prompt", OpenPasswordPrompt},
+    {"certificate-prompt", OpenCertificatePrompt},
     {"schedule", OpenSchedule},
     {"send-progress", OpenSendProgress},
     {"profiles", OpenProfiles},

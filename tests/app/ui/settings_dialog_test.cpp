@@ -443,6 +443,113 @@ TEST_F(SettingsDialogTest, TheServerDialogsEditWhatTheFormStores)
     EXPECT_EQ(StoredNumber("Home", "ChkSecured"), 1);
 }
 
+// The texts of a drop-down list and its selection (-1: none).
+std::vector<std::string> ChoiceTexts(HWND dialog, int id)
+{
+    std::vector<std::string> texts;
+    HWND list = GetDlgItem(dialog, id);
+    const int count = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[128] = "";
+        SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int Chosen(HWND dialog, int id)
+{
+    return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
+}
+
+// Picks an entry of a drop-down list, as the user does.
+void Choose(HWND dialog, int id, int index)
+{
+    HWND list = GetDlgItem(dialog, id);
+    SendMessageA(list, CB_SETCURSEL, index, 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+// The "Security" choice of both server dialogs: a new choice brings its
+// usual port while the field holds the previous one's, and the choice is
+// stored with the form. A value this program does not know shows no choice
+// and is kept.
+TEST_F(SettingsDialogTest, TheSecurityChoiceProposesItsPortAndIsStoredWithTheForm)
+{
+    Add("Home", "ann", "a1");
+    OpenDialog dialog;
+    HWND page = dialog.accounts;
+
+    PostMessageA(page, WM_COMMAND, IDC_ACC_CHK_ADVANCED, 0);
+    HWND incoming = dialog.thread.WaitForWindow("Incoming mail server");
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(ChoiceTexts(incoming, IDC_SERVER_SECURITY),
+              (std::vector<std::string>{"None (not encrypted)", "STLS (encrypt after connecting)",
+                                        "POP3 over TLS (SSL)"}));
+    EXPECT_EQ(Chosen(incoming, IDC_SERVER_SECURITY), 0);
+    const struct {
+        int choice;
+        const char* typed;  // the port typed before the choice, or null
+        const char* shown;
+    } incomingSteps[] = {
+        {SECURITY_TLS, nullptr, "995"},
+        {SECURITY_START_TLS, nullptr, "110"},
+        {SECURITY_NONE, nullptr, "110"},
+        {SECURITY_TLS, "1995", "1995"},  // a port of the user's own stays
+    };
+    for (const auto& step : incomingSteps) {
+        if (step.typed != nullptr)
+            SetText(incoming, IDC_SERVER_PORT, step.typed);
+        Choose(incoming, IDC_SERVER_SECURITY, step.choice);
+        EXPECT_EQ(GetText(incoming, IDC_SERVER_PORT), step.shown) << "incoming choice " << step.choice;
+    }
+    Click(incoming, IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(incoming); }, 5000));
+
+    PostMessageA(page, WM_COMMAND, IDC_ACC_SEND_ADVANCED, 0);
+    HWND outgoing = dialog.thread.WaitForWindow("Outgoing mail server");
+    ASSERT_NE(outgoing, nullptr);
+    EXPECT_EQ(ChoiceTexts(outgoing, IDC_SERVER_SECURITY),
+              (std::vector<std::string>{"None (not encrypted)", "STARTTLS (encrypt after connecting)",
+                                        "SMTP over TLS (SSL)"}));
+    const struct {
+        int choice;
+        const char* shown;
+    } outgoingSteps[] = {
+        {SECURITY_START_TLS, "25"},  // 25 serves STARTTLS too
+        {SECURITY_TLS, "465"},
+        {SECURITY_START_TLS, "587"},
+        {SECURITY_NONE, "587"},
+        {SECURITY_START_TLS, "587"},
+    };
+    for (const auto& step : outgoingSteps) {
+        Choose(outgoing, IDC_SERVER_SECURITY, step.choice);
+        EXPECT_EQ(GetText(outgoing, IDC_SERVER_PORT), step.shown) << "outgoing choice " << step.choice;
+    }
+    Click(outgoing, IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(outgoing); }, 5000));
+    EXPECT_EQ(StoredNumber("Home", "ChkSecurity"), -1) << "not stored before the form";
+
+    messages.Answer(IDYES);
+    ASSERT_TRUE(dialog.End(IDC_SETTINGS_OK));
+    EXPECT_EQ(StoredNumber("Home", "ChkSecurity"), 2);
+    EXPECT_EQ(StoredNumber("Home", "ChkPort"), 1995);
+    EXPECT_EQ(StoredNumber("Home", "SendSecurity"), 1);
+    EXPECT_EQ(StoredNumber("Home", "SendPort"), 587);
+
+    // A security value of a later version: no choice shown, kept on "OK".
+    FindAccount("Home")->ChkSecurity = 7;
+    OpenDialog again;
+    PostMessageA(again.accounts, WM_COMMAND, IDC_ACC_CHK_ADVANCED, 0);
+    incoming = again.thread.WaitForWindow("Incoming mail server");
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(Chosen(incoming, IDC_SERVER_SECURITY), -1);
+    Click(incoming, IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(incoming); }, 5000));
+    ASSERT_TRUE(again.End(IDCANCEL));
+    EXPECT_EQ(FindAccount("Home")->ChkSecurity, 7u);
+}
+
 // "&Profiles..." with an unsaved change asks on the Accounts page first,
 // then whether to save the settings; "No" leaves the pages unsaved and the
 // Profiles dialog opens; the pages are built again afterwards. (With the
