@@ -58,6 +58,24 @@ uint32_t ParseAuthMethods(const char* reply)
     return methods;
 }
 
+bool EhloOffers(const char* reply, const char* name)
+{
+    if (reply == nullptr || name == nullptr)
+        return false;
+    const size_t length = strlen(name);
+    for (const char* line = strchr(reply, '\n'); line != nullptr; line = strchr(line, '\n')) {
+        ++line;
+        if (strnlen(line, 4) < 4 || (line[3] != '-' && line[3] != ' '))
+            continue;
+        const char* keyword = line + 4;
+        if (strnlen(keyword, length) == length && EqualNoCase(keyword, name, length) &&
+            (keyword[length] == '\r' || keyword[length] == '\n' || keyword[length] == ' ' ||
+             keyword[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
 bool IsPositiveReply(int error, const char* reply)
 {
     if (error != 0 || reply == nullptr || strnlen(reply, 5) < 5)
