@@ -9,7 +9,6 @@
 
 #include "app/engine/mail_records.h"
 #include "app/engine/net_connection.h"
-#include "app/engine/tls_system.h"
 #include "app/resources/resource_ids.h"
 #include "app/send/send_job.h"
 #include "app/send/smtp_session.h"
@@ -19,6 +18,7 @@
 #include "support/dialog_driver.h"
 #include "support/mail_fixture.h"
 #include "support/silent_listener.h"
+#include "support/tls_stand_ins.h"
 #include "support/window_waits.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +49,6 @@ std::vector<std::string> g_progress;
 void ProgressSeam(const char* text, intptr_t)
 {
     g_progress.push_back(text);
-}
-
-// AcquireCredentialsHandle of an SChannel that knows no TLS 1.2.
-SECURITY_STATUS WINAPI RefuseTls12(SEC_CHAR*, SEC_CHAR*, ULONG, void*, void*, SEC_GET_KEY_FN, void*, PCredHandle,
-                                   PTimeStamp)
-{
-    return SEC_E_ALGORITHM_MISMATCH;
 }
 
 struct SmtpTlsServerTest : ::testing::Test {
