@@ -65,12 +65,13 @@ bool EhloOffers(const char* reply, const char* name)
     const size_t length = strlen(name);
     for (const char* line = strchr(reply, '\n'); line != nullptr; line = strchr(line, '\n')) {
         ++line;
-        if (strnlen(line, 4) < 4 || (line[3] != '-' && line[3] != ' '))
+        const char* end = strchr(line, '\n');
+        const size_t lineLength = end != nullptr ? size_t(end - line) : strlen(line);
+        if (lineLength < 4 + length || (line[3] != '-' && line[3] != ' '))
             continue;
         const char* keyword = line + 4;
-        if (strnlen(keyword, length) == length && EqualNoCase(keyword, name, length) &&
-            (keyword[length] == '\r' || keyword[length] == '\n' || keyword[length] == ' ' ||
-             keyword[length] == '\0'))
+        const char after = keyword[length];
+        if (EqualNoCase(keyword, name, length) && (after == '\r' || after == '\n' || after == ' ' || after == '\0'))
             return true;
     }
     return false;

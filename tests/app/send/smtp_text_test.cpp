@@ -36,8 +36,9 @@ TEST(SmtpText, AuthMethodsAreTakenFromContinuationLinesOnly)
 
 // STARTTLS counts only as an extension's keyword: on a line after the one
 // that names the server, whole, in any letter case, on a continuation line
-// or the last one. A server named so, a longer keyword or the word among an
-// extension's parameters do not offer it.
+// or the last one. A server named so, a longer keyword, the word among an
+// extension's parameters, or a line too short for a code that the next line
+// would complete do not offer it.
 TEST(SmtpText, AnEhloReplyOffersAnExtensionByItsKeyword)
 {
     struct Case {
@@ -55,6 +56,7 @@ TEST(SmtpText, AnEhloReplyOffersAnExtensionByItsKeyword)
         {"250-mail.example.org\r\n250-AUTH STARTTLS\r\n250 HELP\r\n", false},
         {"250-mail.example.org\r\n250-START\r\n250 HELP\r\n", false},
         {"250-mail.example.org\r\n250STARTTLS\r\n", false},
+        {"250-mail.example.org\r\n.\r\n-STARTTLS\r\n", false},  // a short line's code does not run on
         {"", false},
     };
     for (const Case& c : cases)

@@ -111,7 +111,10 @@ struct SmtpTlsServerTest : ::testing::Test {
     }
 
     // The lines of the TLS servers' log about user's logins and attempts.
-    static std::string LogOf(const std::string& user) { return MailFixtureLogLines(tls.logFile, "user=<" + user + ">"); }
+    static std::string LogOf(const std::string& user)
+    {
+        return MailFixtureLogLines(tls.logFile, "user=<" + user + ">");
+    }
 
     static size_t Count(const std::string& lines, const std::string& text)
     {
