@@ -138,9 +138,11 @@ std::string SmtpTlsServerTest::loadError;
 std::string SmtpTlsServerTest::sender, SmtpTlsServerTest::recipient;
 
 // STARTTLS and SMTP over TLS deliver the message, directly, through the
-// SOCKS 5 proxy and through a relay that passes the bytes one at a time;
+// SOCKS 5 proxy, through a relay that passes the bytes one at a time and
+// through one that hands the greeting over with the end of the handshake;
 // the server logs the login as made over TLS on the port of the mode. In
-// the clear only EHLO and STARTTLS went out.
+// the clear only EHLO and STARTTLS went out, and the client sent whole
+// records, the closing alert last.
 TEST_F(SmtpTlsServerTest, StartTlsAndSmtpOverTlsDeliverWithTheLoginOverTls)
 {
     const struct {
@@ -149,11 +151,15 @@ TEST_F(SmtpTlsServerTest, StartTlsAndSmtpOverTlsDeliverWithTheLoginOverTls)
         uint16_t port;
         bool socks;
         bool relay;
+        ByteRelay::Mode relayMode;
     } cases[] = {
-        {"STARTTLS", SECURITY_START_TLS, tls.trusted.startTls, false, false},
-        {"SMTP over TLS", SECURITY_TLS, tls.trusted.smtps, false, false},
-        {"SMTP over TLS through SOCKS 5", SECURITY_TLS, tls.trusted.smtps, true, false},
-        {"STARTTLS through the byte relay", SECURITY_START_TLS, tls.trusted.startTls, false, true},
+        {"STARTTLS", SECURITY_START_TLS, tls.trusted.startTls, false, false, ByteRelay::kOneByteAtATime},
+        {"SMTP over TLS", SECURITY_TLS, tls.trusted.smtps, false, false, ByteRelay::kOneByteAtATime},
+        {"SMTP over TLS through SOCKS 5", SECURITY_TLS, tls.trusted.smtps, true, false, ByteRelay::kOneByteAtATime},
+        {"STARTTLS, one byte at a time", SECURITY_START_TLS, tls.trusted.startTls, false, true,
+         ByteRelay::kOneByteAtATime},
+        {"SMTP over TLS, the greeting with the handshake", SECURITY_TLS, tls.trusted.smtps, false, true,
+         ByteRelay::kGreetingWithHandshake},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -167,8 +173,9 @@ TEST_F(SmtpTlsServerTest, StartTlsAndSmtpOverTlsDeliverWithTheLoginOverTls)
             job->proxyParam = 0x05000000u | servers.socksPort;
         }
         std::unique_ptr<ByteRelay> relay;
+        const std::string clear = c.security == SECURITY_START_TLS ? "EHLO client.example\r\nSTARTTLS\r\n" : "";
         if (c.relay) {
-            relay.reset(new ByteRelay(c.port, "STARTTLS\r\n"));
+            relay.reset(new ByteRelay(c.port, c.security == SECURITY_START_TLS ? "STARTTLS\r\n" : "", c.relayMode));
             job->port = relay->Port();
         }
         std::string text;
@@ -189,7 +196,7 @@ TEST_F(SmtpTlsServerTest, StartTlsAndSmtpOverTlsDeliverWithTheLoginOverTls)
             EXPECT_NE(added.find("." + std::to_string(c.port)), std::string::npos) << added;
         }
         if (c.relay) {
-            EXPECT_EQ(relay->ClientBytes().substr(0, 31), "EHLO client.example\r\nSTARTTLS\r\n");
+            EXPECT_EQ(relay->ClientBytes().substr(0, clear.size()), clear);
             const std::vector<int> types = relay->ClientRecordTypes();
             ASSERT_GE(types.size(), 4u);
             EXPECT_EQ(std::count(types.begin(), types.end(), -1), 0) << "whole records only";
