@@ -1,7 +1,7 @@
 // smtp_reply.cpp: what the SMTP client reads from a server and how it writes
 // a message, each against a plain reference written from its description:
-// where a reply ends (for every cut of the input), the methods of an EHLO
-// reply, positive replies and the words of a refusal, the recipient tokens,
+// where a reply ends (for every cut of the input), the methods and the
+// STARTTLS extension of an EHLO reply, positive replies and the words of a refusal, the recipient tokens,
 // the report's sender and returned text; and the DATA writer, whose output,
 // in any cut and buffer size, reads back as its input once the stuffing is
 // undone and holds no line of a single dot.
@@ -55,6 +55,26 @@ uint32_t ReferenceAuth(const std::string& reply)
             methods |= AuthPlain;
     }
     return methods;
+}
+
+// Whether a line after the first, once its code and the "-" or blank behind
+// it are cut off, begins with the word STARTTLS, in any letter case, ended
+// by a blank, a CR or the line's end.
+bool ReferenceStartTls(const std::string& reply)
+{
+    size_t lineFeed = reply.find('\n');
+    while (lineFeed != std::string::npos) {
+        const size_t start = lineFeed + 1;
+        lineFeed = reply.find('\n', start);
+        const std::string line = reply.substr(start, lineFeed == std::string::npos ? std::string::npos
+                                                                                    : lineFeed - start);
+        if (line.size() < 4 || (line[3] != '-' && line[3] != ' '))
+            continue;
+        const std::string rest = line.substr(4);
+        if (Lowered(rest.substr(0, rest.find_first_of(" \r"))) == "starttls")
+            return true;
+    }
+    return false;
 }
 
 bool ReferencePositive(const std::string& reply)
@@ -132,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(ReplyEnded(REPLY_SMTP, input.data(), uint32_t(length)) == ReferenceEnded(input.substr(0, length)));
 
     FUZZ_CHECK(ParseAuthMethods(visible.c_str()) == ReferenceAuth(visible));
+    FUZZ_CHECK(EhloOffers(visible.c_str(), "STARTTLS") == ReferenceStartTls(visible));
     for (int error : {0, 10060})
         FUZZ_CHECK(IsPositiveReply(error, visible.c_str()) == (error == 0 && ReferencePositive(visible)));
     char words[64];

@@ -7,6 +7,7 @@
 // sits between the calls and the socket once NetStartTls has made one.
 #include "app/engine/net_connection.h"
 
+#include "app/engine/mail_records.h"
 #include "app/engine/tls_layer.h"
 #include "app/resources/resource_ids.h"
 #include "common/resource_text.h"
@@ -581,6 +582,13 @@ int NetTlsAvailable()
     return TlsLayerAvailable() ? 0 : kNetTlsUnavailable;
 }
 
+int NetSecurityAvailable(uint32_t security)
+{
+    if (security > SECURITY_TLS)
+        return kNetSecurityUnknown;
+    return security == SECURITY_NONE ? 0 : NetTlsAvailable();
+}
+
 int NetStartTls(NetConnection* connection, const char* serverName, const char* trustedThumbprint,
                 uint32_t timeoutSeconds, TlsCertificate* certificate)
 {
@@ -608,24 +616,31 @@ bool NetTlsStarted(const NetConnection* connection)
 
 const char* NetErrorText(int error)
 {
-    unsigned id = error == WSAENAMETOOLONG         ? IDS_STATUS_HOST_TOO_LONG
-                  : error == kNetTlsUnavailable     ? IDS_TLS_UNAVAILABLE
-                  : error == kNetTlsHandshakeFailed ? IDS_TLS_HANDSHAKE_FAILED
-                  : error == kNetTlsFailed          ? IDS_TLS_FAILED
-                                                    : 0;
-    if (id == 0)
-        return SocketErrorText(error);
+    static const struct {
+        int error;
+        unsigned id;
+    } kOwnTexts[] = {
+        {WSAENAMETOOLONG, IDS_STATUS_HOST_TOO_LONG},
+        {kNetTlsUnavailable, IDS_TLS_UNAVAILABLE},
+        {kNetTlsHandshakeFailed, IDS_TLS_HANDSHAKE_FAILED},
+        {kNetTlsFailed, IDS_TLS_FAILED},
+        {kNetSecurityUnknown, IDS_STATUS_SECURITY_UNKNOWN},
+    };
+    constexpr size_t kCount = sizeof kOwnTexts / sizeof kOwnTexts[0];
     // Loaded once; the texts then stay for the life of the program and may
     // be read from any thread.
-    static char texts[4][128];
+    static char texts[kCount][128];
     static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        LoadResourceText(IDS_STATUS_HOST_TOO_LONG, texts[0], sizeof texts[0]);
-        LoadResourceText(IDS_TLS_UNAVAILABLE, texts[1], sizeof texts[1]);
-        LoadResourceText(IDS_TLS_HANDSHAKE_FAILED, texts[2], sizeof texts[2]);
-        LoadResourceText(IDS_TLS_FAILED, texts[3], sizeof texts[3]);
-    });
-    return texts[id == IDS_STATUS_HOST_TOO_LONG ? 0 : id - IDS_TLS_UNAVAILABLE + 1];
+    for (size_t i = 0; i < kCount; ++i) {
+        if (kOwnTexts[i].error == error) {
+            std::call_once(loaded, [] {
+                for (size_t k = 0; k < kCount; ++k)
+                    LoadResourceText(kOwnTexts[k].id, texts[k], sizeof texts[k]);
+            });
+            return texts[i];
+        }
+    }
+    return SocketErrorText(error);
 }
 
 const char* NetConnectErrorText(int error)

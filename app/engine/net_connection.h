@@ -60,6 +60,7 @@ struct NetConnection {
 constexpr int kNetTlsUnavailable = 20001;      // the system cannot make TLS 1.2 connections
 constexpr int kNetTlsHandshakeFailed = 20002;  // no TLS session could be agreed with the server
 constexpr int kNetTlsFailed = 20003;           // the session broke (a record could not be read or made)
+constexpr int kNetSecurityUnknown = 20004;     // an account's security setting this program does not know
 
 // Progress reports: a text from the string table and the caller's context.
 using NetProgressFn = void (*)(const char* text, intptr_t context);
@@ -114,6 +115,13 @@ int NetClose(NetConnection* connection);
 // an account that wants TLS fails at once on a system without it.
 int NetTlsAvailable();
 
+// Whether connections with an account's security setting (ChkSecurity,
+// SendSecurity: SECURITY_NONE, SECURITY_START_TLS or SECURITY_TLS) can be
+// made here: 0; kNetTlsUnavailable for TLS on a system without it;
+// kNetSecurityUnknown for a value this program does not know. Both
+// protocols ask before they connect, so that such an account sends nothing.
+int NetSecurityAvailable(uint32_t security);
+
 // Starts TLS on a connected connection, on the owner's thread: the handshake
 // for the server serverName (a DNS name: the name the certificate must be
 // for, also sent to the server to choose its certificate), then the check
@@ -163,8 +171,8 @@ int NetGrowBuffer(char** buffer, uint32_t* capacity, uint32_t offset, uint32_t l
 const char* SocketErrorText(int error);
 
 // The text for an error of any call here: SocketErrorText's, except for a
-// host name too long for the SOCKS 5 request (10063) and the TLS layer's
-// errors, which have texts of their own.
+// host name too long for the SOCKS 5 request (10063), the TLS layer's
+// errors and kNetSecurityUnknown, which have texts of their own.
 const char* NetErrorText(int error);
 // The same, for NetConnect's errors.
 const char* NetConnectErrorText(int error);

@@ -789,13 +789,9 @@ StatusCode RunSession(Walk& walk)
     // An account that wants TLS fails before it connects when TLS cannot be
     // had, or when its setting is one this program does not know.
     uint32_t security = account->ChkSecurity;
-    if (security > SECURITY_TLS)
-        return RecordFailure(session, ST_SERVER_ERROR, Text(IDS_STATUS_SECURITY_UNKNOWN).c_str());
-    if (security != SECURITY_NONE) {
-        int unavailable = NetTlsAvailable();
-        if (unavailable != 0)
-            return RecordFailure(session, ST_SERVER_ERROR, NetErrorText(unavailable));
-    }
+    int unusable = NetSecurityAvailable(security);
+    if (unusable != 0)
+        return RecordFailure(session, ST_SERVER_ERROR, NetErrorText(unusable));
 
     // The connect has the account's timeout as its time limit too.
     int error = NetConnect(session.reader.connection, account->ChkServer, uint16_t(account->ChkPort),

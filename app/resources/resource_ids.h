@@ -618,6 +618,9 @@
 #define IDS_SEND_NO_THREAD 13106
 #define IDS_SEND_NOT_STARTED 13107
 #define IDS_SEND_HANDED_OVER 13108
+// Encrypted sending: STARTTLS (RFC 3207) not offered or refused.
+#define IDS_SMTP_STARTTLS_NOT_OFFERED 13109
+#define IDS_SMTP_STARTTLS_REFUSED 13110
 
 // == Compose window and address book picker (app/send; block 13200-13299) ==
 

@@ -11,7 +11,9 @@
 //
 // The progress dialog registers itself as it opens; the thread sends its
 // progress texts and its closing command to that dialog, and a dialog that
-// opens after the thread has finished ends at once.
+// opens after the thread has finished ends at once. A server certificate
+// that fails its check is put to the user through that dialog too: the
+// thread waits until the dialog is open, then has it ask on its own thread.
 #include "app/send/send_job.h"
 
 #include "app/engine/dialup.h"
@@ -20,7 +22,9 @@
 #include "app/settings/account_list.h"
 #include "app/settings/dialup_settings.h"
 #include "app/settings/global_settings.h"
+#include "app/ui/certificate_prompt.h"
 #include "app/ui/small_dialogs.h"
+#include "common/event_trace.h"
 #include "common/fixed_text.h"
 #include "common/resource_text.h"
 
@@ -35,6 +39,10 @@ struct SendThreadState {
     bool cancelled = false;  // Cancel came; the connection is aborted
     bool finished = false;   // the thread no longer uses the job or the block
     bool abandoned = false;  // the waiter gave up: the thread frees the block
+    bool noDialog = false;   // the progress dialog could not be shown
+    // Set (under the lock) whenever one of the four above changes, for a
+    // thread that waits for the dialog to ask a question over it.
+    HANDLE changed = nullptr;
     // Dial-up as set when the send started.
     uint8_t useAutoDial = 0;
     uint8_t autoHangUp = 0;
@@ -62,7 +70,8 @@ void FreeJob(SendJob* job)
 {
     ClearSecret(job->password);
     for (char* text : {job->heloName, job->server, job->login, job->password, job->proxyServer, job->fromAddress,
-                       job->to, job->replyTo, job->fromName, job->cc, job->bcc, job->subject})
+                       job->to, job->replyTo, job->fromName, job->cc, job->bcc, job->subject, job->trustedCert,
+                       job->accountName})
         free(text);
     free(job);
 }
@@ -78,6 +87,8 @@ void FreeControl(SendThreadControl* control)
 {
     if (control->state != nullptr) {
         free(control->state->dialEntry);
+        if (control->state->changed != nullptr)
+            CloseHandle(control->state->changed);
         delete control->state;
     }
     delete control;
@@ -128,6 +139,70 @@ void Progress(const char* text, intptr_t context)
     SetSendProgressDialogText(dialog, text);
 }
 
+// What the certificate prompt needs on the dialog's thread, and its answer.
+struct TrustQuestion {
+    const SendJob* job;
+    const TlsCertificate* certificate;
+};
+
+// On the progress dialog's thread, the user-interface thread, which owns the
+// accounts: the prompt over the dialog, and on "Trust this certificate" the
+// thumbprint into the job's account (saved into the profile). The send goes
+// on even when the account could not be stored.
+intptr_t AskOnDialogThread(void* dialog, void* argument)
+{
+    const TrustQuestion* question = static_cast<const TrustQuestion*>(argument);
+    const SendJob* job = question->job;
+    StatusCode answer = AskTrustCertificate(static_cast<HWND>(dialog), job->accountName, job->server,
+                                            question->certificate);
+    if (answer == ST_OK && job->accountName != nullptr) {
+        Account* account = FindAccount(job->accountName);
+        StatusCode stored =
+            account != nullptr ? TrustAccountCertificate(account, true, question->certificate->thumbprint)
+                               : ST_NOT_FOUND;
+        TraceEvent("sending certificate trusted for %s: %s (%u)", job->accountName,
+                   question->certificate->thumbprint, unsigned(stored));
+    }
+    return answer == ST_OK ? 1 : 0;
+}
+
+// The progress dialog, once it is open; null when nobody will answer: the
+// send was cancelled, handed over at shutdown, or the dialog could not be
+// shown.
+HWND DialogToAskOver(SendThreadState* state)
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(state->lock);
+            if (state->cancelled || state->abandoned || state->noDialog)
+                return nullptr;
+            if (state->dialog != nullptr)
+                return state->dialog;
+            ResetEvent(state->changed);
+        }
+        WaitForSingleObject(state->changed, INFINITE);
+    }
+}
+
+// The session's question about a certificate that failed its check: never
+// asked in a detached send (nobody waits for it); otherwise over the
+// progress dialog, on its thread.
+StatusCode AskTrust(const TlsCertificate* certificate, intptr_t context)
+{
+    SendThreadControl* control = reinterpret_cast<SendThreadControl*>(context);
+    if (control->detached)
+        return ST_CANCELLED;
+    HWND dialog = DialogToAskOver(control->state);
+    TrustQuestion question{control->job, certificate};
+    return RunOnSendProgressDialog(dialog, AskOnDialogThread, &question) == 1 ? ST_OK : ST_CANCELLED;
+}
+
+// Tells a thread waiting in DialogToAskOver to look again. Under the lock.
+void Changed(SendThreadState* state)
+{
+    SetEvent(state->changed);
+}
+
 DWORD WINAPI SendThreadMain(void* parameter)
 {
     SendThreadControl* control = static_cast<SendThreadControl*>(parameter);
@@ -158,7 +233,7 @@ DWORD WINAPI SendThreadMain(void* parameter)
                 NetAbort(connection);
         }
         result = RunSmtpSession(job, connection, state->errorText, sizeof state->errorText, Progress,
-                                reinterpret_cast<intptr_t>(control));
+                                reinterpret_cast<intptr_t>(control), AskTrust);
         {
             std::lock_guard<std::mutex> hold(state->lock);
             control->connection = nullptr;
@@ -202,15 +277,21 @@ bool ProgressOpened(void* dialog, void* context)
     if (state->finished)
         return true;
     state->dialog = static_cast<HWND>(dialog);
+    Changed(state);
     // Called on the dialog's own thread: the text is set directly.
     SetSendProgressDialogText(dialog, state->progress);
     return false;
 }
 
-void ProgressClosed(SendThreadControl* control)
+// The dialog has ended (shown: how; -1 when it could not be shown).
+void ProgressClosed(SendThreadControl* control, int shown)
 {
     std::lock_guard<std::mutex> hold(control->state->lock);
     control->state->dialog = nullptr;
+    if (shown == -1) {
+        control->state->noDialog = true;
+        Changed(control->state);
+    }
 }
 
 // Hands a running send over to its thread; false when it has finished.
@@ -222,6 +303,7 @@ bool HandOver(SendThreadControl* control)
         return false;
     state->abandoned = true;
     state->dialog = nullptr;
+    Changed(state);
     InterlockedExchange(&control->job->holders, 2);
     return true;
 }
@@ -277,7 +359,11 @@ StatusCode FillSendAccount(SendJob* job, Account* account, HWND owner, bool mayA
         return ST_BAD_ARGUMENT;
     job->port = uint16_t(account->SendPort);
     job->timeout = account->SendTmout;
+    job->security = account->SendSecurity;
     if (account->SendServer != nullptr && SetJobText(&job->server, account->SendServer) != ST_OK)
+        return ST_NO_MEMORY;
+    if (SetJobText(&job->trustedCert, account->SendTrustedCert) != ST_OK ||
+        SetJobText(&job->accountName, AccountName(account)) != ST_OK)
         return ST_NO_MEMORY;
     if (account->SendSecured == 0)
         return ST_OK;
@@ -355,7 +441,8 @@ StatusCode StartSendThread(HWND owner, SendJob* job, bool detached, SendThreadCo
     }
 
     made->startedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (made->startedEvent == nullptr)
+    made->state->changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (made->startedEvent == nullptr || made->state->changed == nullptr)
         return StartFailed(made, control, IDS_SEND_NO_EVENT);
     const HANDLE started = made->startedEvent;
     DWORD id = 0;
@@ -382,6 +469,7 @@ void CancelSend(SendThreadControl* control)
         return;
     std::lock_guard<std::mutex> hold(control->state->lock);
     control->state->cancelled = true;
+    Changed(control->state);
     if (control->connection != nullptr)
         NetAbort(control->connection);
 }
@@ -405,7 +493,7 @@ StatusCode SendAndWait(HWND owner, SendJob* job)
     const char* first = job->server;
     for (;;) {
         const int ended = ShowSendProgress(owner, first, ProgressOpened, control);
-        ProgressClosed(control);
+        ProgressClosed(control, ended);
         // The program's quitting ends the dialog too (as a Cancel, under
         // Wine): that is no Cancel of the user's.
         MSG quit;

@@ -45,6 +45,14 @@ struct SendJob {
     char* bcc;          // never written into the header
     char* subject;
     MimeMessage* message;  // composed mode's body; not owned
+    // Encryption: SECURITY_NONE, SECURITY_START_TLS or SECURITY_TLS (the
+    // account's SendSecurity), the thumbprint of the one server certificate
+    // the account trusts (SendTrustedCert; null: none), and the name of the
+    // account into which a certificate the user trusts on being asked is
+    // stored (null: it is trusted for this send alone).
+    uint32_t security;
+    char* trustedCert;
+    char* accountName;
     uint32_t result;       // the session's return value (see SendAndWait)
     char errorText[kSendErrorCapacity];  // what went wrong, in words
     // Private to send_job.cpp: 0 while the caller alone holds the job; set
@@ -76,7 +84,8 @@ void ReleaseSendJob(SendJob* job);
 // ST_NO_MEMORY leaves the field as it was.
 StatusCode SetJobText(char** field, const char* text);
 
-// The job's server, port, timeout and credentials from the account's sending
+// The job's server, port, timeout, security (with the trusted certificate
+// and the account's name) and credentials from the account's sending
 // settings: SendSecured 0 no login; 2 the incoming server's login and
 // password; any other value SendLogin and SendPswd. A password the account
 // does not store ("Ask Once", "Ask Each Time") is asked for with the check's
@@ -90,6 +99,12 @@ StatusCode FillSendAccount(SendJob* job, Account* account, HWND owner, bool mayA
 // Starts the send thread, which dials (when dial-up is set to dial
 // automatically), reads the proxy settings into the job, runs the session,
 // stores its return value in job->result and hangs up as configured.
+// A server certificate that fails its check fails a detached send. A send
+// that the user waits for asks instead: the certificate prompt runs on the
+// thread of the send progress dialog (the thread waiting in SendAndWait,
+// the user-interface thread), modal over that dialog, and "Trust this
+// certificate" stores the thumbprint into the job's account
+// (SendTrustedCert) there, before the session goes on.
 // Detached: the thread frees the job and its control block, and *control is
 // not used. Otherwise *control receives the block at once, and the caller
 // ends it with EndSendThread (as SendAndWait does). ST_BAD_ARGUMENT without

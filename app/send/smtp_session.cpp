@@ -1,6 +1,6 @@
 // smtp_session.cpp: the SMTP session, step by step as RFC 5321 orders them:
 // greeting, EHLO with authentication or HELO, MAIL, RCPT, DATA, the message,
-// the final ".", QUIT.
+// the final ".", QUIT; TLS (RFC 3207) first when the job asks for it.
 //
 // Every command goes out as one piece and every reply is read whole (its
 // continuation lines included) before the next command. The message itself
@@ -12,6 +12,7 @@
 
 #include "app/send/smtp_session.h"
 
+#include "app/engine/mail_records.h"
 #include "app/mime/mime_composer.h"
 #include "app/resources/resource_ids.h"
 #include "common/fixed_text.h"
@@ -43,6 +44,7 @@ struct Session {
     uint32_t errorCapacity;
     NetProgressFn progress;
     intptr_t context;
+    SmtpTrustQuestion ask;
 };
 
 void Report(const Session& s, unsigned textId)
@@ -176,14 +178,68 @@ int AuthenticatePlain(Session& s)
     return result;
 }
 
-// EHLO and the first method the server offers of CRAM-MD5, LOGIN and PLAIN
-// (none offered: no authentication); after CRAM-MD5 EHLO once more.
-int Greet(Session& s, const char* host)
+// Reads the server's greeting: 0 when it welcomes the client.
+int ReadGreeting(Session& s)
 {
-    if (s.job->login == nullptr)
-        return Step(s, "HELO ", host);
+    int error = ReadSmtpReply(&s.channel);
+    if (error != 0)
+        return SocketFailure(s, error);
+    return IsPositiveReply(0, s.channel.reply) ? 0 : Refusal(s);
+}
+
+// Starts TLS on the session's connection and lets the session go on only
+// when the server's certificate passes, or when the user, asked where a user
+// is there, trusts it.
+int StartTls(Session& s)
+{
+    Report(s, IDS_TLS_STARTING);
+    TlsCertificate certificate;
+    int error = NetStartTls(s.channel.reader.connection, OrEmpty(s.job->server), s.job->trustedCert,
+                            s.channel.reader.timeoutSeconds, &certificate);
+    if (error != 0) {
+        CopyText(s.errorText, s.errorCapacity, NetErrorText(error));
+        return error;
+    }
+    if (TlsVerdictPasses(certificate.verdict))
+        return 0;
+    if (s.ask != nullptr && s.ask(&certificate, s.context) == ST_OK)
+        return 0;
+    return Failure(s, TlsVerdictTextId(certificate.verdict));
+}
+
+// STARTTLS (RFC 3207) after an EHLO whose reply lists it, then TLS. What the
+// server said before TLS is forgotten: the caller sends EHLO again.
+int StartTlsByCommand(Session& s, const char* host)
+{
     int result = Step(s, "EHLO ", host);
     if (result != 0)
+        return result;
+    if (!EhloOffers(s.channel.reply, "STARTTLS"))
+        return Failure(s, IDS_SMTP_STARTTLS_NOT_OFFERED);
+    int error = SendCommand(&s.channel, "STARTTLS", nullptr, false);
+    if (error != 0)
+        return SocketFailure(s, error);
+    if (!IsPositiveReply(0, s.channel.reply) || s.channel.reply[0] != '2')
+        return Failure(s, IDS_SMTP_STARTTLS_REFUSED);
+    return StartTls(s);
+}
+
+// EHLO and the first method the server offers of CRAM-MD5, LOGIN and PLAIN
+// (none offered: no authentication); after CRAM-MD5 EHLO once more. Without
+// a login HELO, unless STARTTLS has just made the connection encrypted,
+// which EHLO follows (RFC 3207).
+int Greet(Session& s, const char* host)
+{
+    const bool startTls = s.job->security == SECURITY_START_TLS;
+    if (startTls) {
+        int started = StartTlsByCommand(s, host);
+        if (started != 0)
+            return started;
+    }
+    if (s.job->login == nullptr && !startTls)
+        return Step(s, "HELO ", host);
+    int result = Step(s, "EHLO ", host);
+    if (result != 0 || s.job->login == nullptr)
         return result;
     uint32_t methods = ParseAuthMethods(s.channel.reply);
     if (methods & AuthCramMd5) {
@@ -419,18 +475,26 @@ int SendRecipients(SmtpChannel* channel, const char* list)
 }
 
 int RunSmtpSession(const SendJob* job, NetConnection* connection, char* errorText, uint32_t errorCapacity,
-                   NetProgressFn progress, intptr_t context)
+                   NetProgressFn progress, intptr_t context, SmtpTrustQuestion ask)
 {
     CopyText(errorText, errorCapacity, "");
     // A timeout of 0 would end every read at once: it means the usual 30 s.
     const uint32_t timeout = job != nullptr && job->timeout != 0 ? job->timeout : kDefaultTimeout;
-    Session s = {job, {{connection, timeout}, nullptr, 0, nullptr}, errorText, errorCapacity, progress, context};
+    Session s = {job, {{connection, timeout}, nullptr, 0, nullptr}, errorText, errorCapacity, progress, context,
+                 ask};
     if (job == nullptr)
         return Failure(s, IDS_STATUS_UNKNOWN_ERROR);
     // Nothing goes out when a value would end its command or header line
     // early and let the rest run as commands or header fields of its own.
     if (!JobTextsSafe(job))
         return Failure(s, IDS_SMTP_UNSAFE_TEXT);
+    // Nor when the job asks for encryption that cannot be had here, or for
+    // a security this program does not know.
+    int unusable = NetSecurityAvailable(job->security);
+    if (unusable != 0) {
+        CopyText(errorText, errorCapacity, NetErrorText(unusable));
+        return -1;
+    }
 
     int error = NetStartup();
     if (error != 0)
@@ -443,12 +507,10 @@ int RunSmtpSession(const SendJob* job, NetConnection* connection, char* errorTex
         return error;
     }
 
-    int result = 0;
-    error = ReadSmtpReply(&s.channel);
-    if (error != 0)
-        result = SocketFailure(s, error);
-    else if (!IsPositiveReply(0, s.channel.reply))
-        result = Refusal(s);
+    // Over TLS from the start, the greeting comes encrypted.
+    int result = job->security == SECURITY_TLS ? StartTls(s) : 0;
+    if (result == 0)
+        result = ReadGreeting(s);
     if (result == 0) {
         Report(s, IDS_POP3_AUTHORIZING);
         char host[kHostNameLimit + 1];

@@ -3,6 +3,13 @@
 // when the job has a login, HELO otherwise; the envelope; the message, either
 // composed from the job's header fields and MIME message or raw.
 //
+// With the job's security set the connection is encrypted first: TLS right
+// after connecting (SMTP over TLS), or STARTTLS (RFC 3207) after EHLO when
+// the server lists it, then EHLO again. The server's certificate must pass
+// its check, or the user must trust it on being asked, before AUTH or
+// anything of the message goes out. A server that does not offer or
+// refuses STARTTLS ends the session: never a fall-back to the clear.
+//
 // It runs on the send thread (send_job.h) over a connection of the program's
 // socket layer, SOCKS proxies included, and reads replies with the shared
 // reply reader. Another thread cancels it with NetAbort on the connection.
@@ -44,11 +51,20 @@ int SendCommand(SmtpChannel* channel, const char* text, const char* address, boo
 // in the channel (the MAIL reply when the list holds no address).
 int SendRecipients(SmtpChannel* channel, const char* list);
 
+// Asked on the session's thread about a server certificate that failed its
+// check (its verdict and facts in *certificate), where a user is there to
+// answer, with the progress callback's context: ST_OK when the user trusts
+// it, and the session goes on; anything else fails the send with the
+// verdict's text.
+using SmtpTrustQuestion = StatusCode (*)(const TlsCertificate* certificate, intptr_t context);
+
 // Sends the job over connection, which the caller created (and may have
 // published for NetAbort) and releases afterwards. progress (may be null)
-// gets the texts of the steps with context. Returns 0 when the message was
-// sent; a socket error number when the connection failed (errorText then
-// holds its text); -1 when the server refused a step or the job could not be
-// sent as it is (errorText then holds the server's words or the reason).
+// gets the texts of the steps with context; ask (null: nobody is asked) the
+// certificates that fail their check. Returns 0 when the message was sent;
+// a socket error number when the connection failed (errorText then holds
+// its text); -1 when the server refused a step, its certificate failed, or
+// the job could not be sent as it is (errorText then holds the server's
+// words or the reason).
 int RunSmtpSession(const SendJob* job, NetConnection* connection, char* errorText, uint32_t errorCapacity,
-                   NetProgressFn progress, intptr_t context);
+                   NetProgressFn progress, intptr_t context, SmtpTrustQuestion ask = nullptr);

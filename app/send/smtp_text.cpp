@@ -58,6 +58,25 @@ uint32_t ParseAuthMethods(const char* reply)
     return methods;
 }
 
+bool EhloOffers(const char* reply, const char* name)
+{
+    if (reply == nullptr || name == nullptr)
+        return false;
+    const size_t length = strlen(name);
+    for (const char* line = strchr(reply, '\n'); line != nullptr; line = strchr(line, '\n')) {
+        ++line;
+        const char* end = strchr(line, '\n');
+        const size_t lineLength = end != nullptr ? size_t(end - line) : strlen(line);
+        if (lineLength < 4 + length || (line[3] != '-' && line[3] != ' '))
+            continue;
+        const char* keyword = line + 4;
+        const char after = keyword[length];
+        if (EqualNoCase(keyword, name, length) && (after == '\r' || after == '\n' || after == ' ' || after == '\0'))
+            return true;
+    }
+    return false;
+}
+
 bool IsPositiveReply(int error, const char* reply)
 {
     if (error != 0 || reply == nullptr || strnlen(reply, 5) < 5)

@@ -20,6 +20,11 @@ enum : uint32_t {
 // is not looked at.
 uint32_t ParseAuthMethods(const char* reply);
 
+// Whether an EHLO reply lists the extension (RFC 5321, 4.1.1.1): a line after
+// the first (which names the server) whose keyword, after the code and its
+// separator, is the name, letter case ignored ("250-STARTTLS", "250 STARTTLS").
+bool EhloOffers(const char* reply, const char* name);
+
 // True when there was no error (0) and the reply has at least 5 characters,
 // a space or hyphen as its fourth and 1, 2 or 3 as its first.
 bool IsPositiveReply(int error, const char* reply);

@@ -10,11 +10,10 @@
 // on; on "Don't trust" its connection fails with the verdict's text.
 //
 // It may be shown on any thread, which runs the dialog's message loop until
-// it ends: the check thread (no owner) or a send thread (the compose window
-// as owner, a window of another thread, whose own loop keeps running under
-// its modal progress dialog). With an owner it is modal over it; without, it
-// stays on top of every window and comes to the foreground, as the password
-// prompt does.
+// it ends: the check thread (no owner), or a send's user-interface thread
+// (over the send progress dialog, which the send thread asks to show it).
+// With an owner it is modal over it; without, it stays on top of every
+// window and comes to the foreground, as the password prompt does.
 #pragma once
 #include "app/engine/tls_certificate.h"
 #include "common/status_code.h"

@@ -99,6 +99,10 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     return FALSE;
 }
 
+// The send progress dialog's own message: wParam is a SendProgressCall to
+// run on the dialog's thread with lParam.
+constexpr UINT kRunOnDialog = WM_APP + 1;
+
 struct SendProgressRequest {
     const char* text;
     SendProgressOpened opened;
@@ -144,6 +148,10 @@ INT_PTR CALLBACK SendProgressProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             return TRUE;
         }
         break;
+    case kRunOnDialog:
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT,
+                          reinterpret_cast<SendProgressCall>(wParam)(dialog, reinterpret_cast<void*>(lParam)));
+        return TRUE;
     }
     return FALSE;
 }
@@ -217,6 +225,14 @@ void SetSendProgressDialogText(void* dialog, const char* text)
 {
     if (dialog != nullptr)
         SetDlgItemTextA(static_cast<HWND>(dialog), IDC_PROGRESS_STATUS, text != nullptr ? text : "");
+}
+
+intptr_t RunOnSendProgressDialog(void* dialog, SendProgressCall fn, void* argument)
+{
+    if (dialog == nullptr || fn == nullptr)
+        return 0;
+    return SendMessageA(static_cast<HWND>(dialog), kRunOnDialog, reinterpret_cast<WPARAM>(fn),
+                        reinterpret_cast<LPARAM>(argument));
 }
 
 void CloseSendProgress(void* owner)

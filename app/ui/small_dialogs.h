@@ -46,6 +46,13 @@ int ShowSendProgress(void* owner, const char* text, SendProgressOpened opened = 
 void CloseSendProgressDialog(void* dialog);
 void SetSendProgressDialogText(void* dialog, const char* text);
 
+// From any thread: runs fn(dialog, argument) on the send progress dialog's
+// own thread while the dialog is open (a question that must be asked there,
+// over the dialog) and returns what it returns once it has; 0 without fn
+// or when the dialog has ended. The calling thread waits meanwhile.
+using SendProgressCall = intptr_t (*)(void* dialog, void* argument);
+intptr_t RunOnSendProgressDialog(void* dialog, SendProgressCall fn, void* argument);
+
 // Called by the sending thread: closes the progress dialog shown over owner
 // (owner's last active pop-up, when that is another window) by posting it
 // the closing command.

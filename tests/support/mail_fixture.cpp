@@ -387,6 +387,14 @@ bool MailFixtureLoadTls(MailTlsServers* servers, std::string* error)
         {"POP3S_OTHER_HOST_PORT", &servers->otherHost.tls},
         {"POP3_STLS_EXPIRED_PORT", &servers->expired.stls},
         {"POP3S_EXPIRED_PORT", &servers->expired.tls},
+        {"SUBMISSION_STARTTLS_PORT", &servers->trusted.startTls},
+        {"SUBMISSIONS_PORT", &servers->trusted.smtps},
+        {"SUBMISSION_STARTTLS_UNTRUSTED_PORT", &servers->untrusted.startTls},
+        {"SUBMISSIONS_UNTRUSTED_PORT", &servers->untrusted.smtps},
+        {"SUBMISSION_STARTTLS_OTHER_HOST_PORT", &servers->otherHost.startTls},
+        {"SUBMISSIONS_OTHER_HOST_PORT", &servers->otherHost.smtps},
+        {"SUBMISSION_STARTTLS_EXPIRED_PORT", &servers->expired.startTls},
+        {"SUBMISSIONS_EXPIRED_PORT", &servers->expired.smtps},
     };
     for (const auto& [key, value] : values) {
         if (key == "TLS_HOST")

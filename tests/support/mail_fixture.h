@@ -66,12 +66,17 @@ std::vector<std::string> MailFixtureArrived(const MailServers& servers, const st
 //
 // Four Dovecot POP3 servers beside the one above, with the same users and
 // mailboxes, each with one certificate for the name "localhost" and two
-// listeners: STLS (RFC 2595) and POP3 over TLS from the start. The test
-// authority that issued the trusted certificate is trusted in the tests'
-// Wine prefix (pw_trust_ca, run before the tests that need the servers).
+// listeners: STLS (RFC 2595) and POP3 over TLS from the start. Each runs a
+// submission service too (relaying to the same sink as the one above), with
+// the same certificate and two listeners: STARTTLS (RFC 3207) and SMTP over
+// TLS from the start. The test authority that issued the trusted
+// certificate is trusted in the tests' Wine prefix (pw_trust_ca, run before
+// the tests that need the servers).
 struct TlsServerPorts {
-    uint16_t stls = 0;  // STLS offered
-    uint16_t tls = 0;   // TLS right after connecting
+    uint16_t stls = 0;      // POP3, STLS offered
+    uint16_t tls = 0;       // POP3, TLS right after connecting
+    uint16_t startTls = 0;  // submission, STARTTLS offered (AUTH too, before it)
+    uint16_t smtps = 0;     // submission, TLS right after connecting
 };
 
 struct MailTlsServers {
@@ -81,7 +86,8 @@ struct MailTlsServers {
     TlsServerPorts untrusted;   // from an authority nobody trusts
     TlsServerPorts otherHost;   // from the test authority, for "otherhost.example"
     TlsServerPorts expired;     // from the test authority, expired in 2021
-    std::string logFile;        // the servers' log (one line per login)
+    std::string logFile;        // the servers' log (one line per login, POP3 and
+                                // submission, with "lport=" and its port)
 };
 
 // Reads the TLS servers' part of %PW_FIXTURE_DIR%\servers.env. False, with

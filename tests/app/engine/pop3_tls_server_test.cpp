@@ -8,12 +8,12 @@
 #include "app/engine/net_connection.h"
 #include "app/engine/pop3_session.h"
 #include "app/engine/session_seams.h"
-#include "app/engine/tls_system.h"
 #include "common/fixed_text.h"
 #include "support/byte_relay.h"
 #include "session_checks.h"
 #include "support/mail_fixture.h"
 #include "support/silent_listener.h"
+#include "support/tls_stand_ins.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -72,13 +72,6 @@ void ProgressSeam(const char* text, intptr_t)
     g_seams.progress.push_back(text);
     if (std::string(text) == "Starting encryption")
         g_tlsStarting = true;
-}
-
-// AcquireCredentialsHandle of an SChannel that knows no TLS 1.2.
-SECURITY_STATUS WINAPI RefuseTls12(SEC_CHAR*, SEC_CHAR*, ULONG, void*, void*, SEC_GET_KEY_FN, void*, PCredHandle,
-                                   PTimeStamp)
-{
-    return SEC_E_ALGORITHM_MISMATCH;
 }
 
 struct Pop3TlsServerTest : ::testing::Test {

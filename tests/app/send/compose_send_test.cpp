@@ -2,9 +2,11 @@
 // which relays into the test users' mailboxes, where the test reads what
 // arrived. A new message with an attachment, sent and sent again; a forward
 // with the attachments it took over; a reply from the preview to its
-// Reply-To and copies; a send that fails; a password that is not stored.
+// Reply-To and copies; a send that fails; a password that is not stored;
+// a server whose certificate the user is asked to trust.
 #include "app/send/compose_window.h"
 
+#include "app/engine/mail_records.h"
 #include "app/mime/mime_message.h"
 #include "app/resources/resource_ids.h"
 #include "app/settings/account_list.h"
@@ -15,6 +17,7 @@
 #include "compose_driver.h"
 #include "support/dialog_driver.h"
 #include "support/mail_fixture.h"
+#include "support/registry_keys.h"
 #include "support/test_files.h"
 #include "support/window_waits.h"
 
@@ -287,6 +290,79 @@ TEST_F(ComposeSendTest, APasswordThatIsNotStoredIsAskedForBeforeSending)
     ASSERT_TRUE(PumpUntil([&] { return recorder.Messages().size() > before; }, 60000));
     EXPECT_EQ(recorder.Messages().back().text, kSent);
     EXPECT_EQ(MailFixtureArrived(servers, to, subject).size(), 1u);
+    EXPECT_TRUE(composer->Close());
+}
+
+}  // namespace
+
+namespace {
+
+// "Send" for an account whose server shows a certificate from an authority
+// nobody trusts brings up the certificate prompt over the send progress
+// dialog. "Don't trust" fails the send before the login and stores nothing;
+// "Trust this certificate" sends the message and stores the certificate's
+// thumbprint in the account and in the profile's key, and that pin alone
+// lets the next send through without asking.
+TEST_F(ComposeSendTest, AnUntrustedCertificateIsSentToOnlyOnceTheUserTrustsIt)
+{
+    MailTlsServers tls;
+    ASSERT_TRUE(MailFixtureLoadTls(&tls, &loadError)) << loadError;
+    SetOwnedText(&account->SendServer, tls.host.c_str());
+    account->SendPort = tls.untrusted.startTls;
+    account->SendSecurity = SECURITY_START_TLS;
+    const std::string subject = Subject("Certificate");
+    const std::string thumbprint = MailFixtureTlsThumbprint(tls, "untrusted");
+    const std::string profileKey = "Software\\Brindor\\Pigeonwatch\\Work";
+    auto stored = [&] {
+        for (const std::string& value : RegistryValues(profileKey)) {
+            if (value.compare(0, 16, "SendTrustedCert=") == 0)
+                return value.substr(16);
+        }
+        return std::string("<none>");
+    };
+    Open([] { OpenComposeWindow("Work", nullptr, nullptr, 0, false); });
+    SetText(window, IDC_COMPOSE_TO, (to + "@example.org").c_str());
+    SetText(window, IDC_COMPOSE_SUBJECT, subject.c_str());
+    SetText(window, IDC_COMPOSE_TEXT, "Encrypted");
+
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer == IDOK ? "Trust this certificate" : "Don't trust");
+        const size_t before = recorder.Messages().size();
+        PostMessageA(window, WM_COMMAND, IDC_COMPOSE_SEND, 0);
+        HWND prompt = composer->WaitForWindow("Pigeonwatch: Server Certificate", 30000);
+        ASSERT_NE(prompt, nullptr);
+        const HWND progress = GetWindow(prompt, GW_OWNER);
+        EXPECT_EQ(WindowText(progress), "Send Mail Progress...");
+        EXPECT_FALSE(IsWindowEnabled(progress)) << "modal over the progress dialog";
+        EXPECT_EQ(GetText(prompt, IDC_CERT_ACCOUNT), "Work");
+        EXPECT_EQ(GetText(prompt, IDC_CERT_SERVER), "localhost");
+        EXPECT_EQ(GetText(prompt, IDC_CERT_REASON),
+                  "The certificate of the server localhost failed its check: certificate not trusted.");
+        Click(prompt, answer);
+        ASSERT_TRUE(PumpUntil([&] { return recorder.Messages().size() > before; }, 60000));
+        const ShownMessage shown = recorder.Messages().back();
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(shown.title, "Error");
+            EXPECT_EQ(shown.text, "certificate not trusted");
+            EXPECT_TRUE(MailFixtureArrived(servers, to, subject).empty());
+            EXPECT_EQ(MailFixtureLogLines(tls.logFile, "user=<" + sender + ">"), "") << "no login was sent";
+            EXPECT_EQ(account->SendTrustedCert, nullptr);
+            EXPECT_EQ(stored(), "<none>");
+        } else {
+            EXPECT_EQ(shown.text, kSent);
+            EXPECT_EQ(MailFixtureArrived(servers, to, subject).size(), 1u);
+            ASSERT_NE(account->SendTrustedCert, nullptr);
+            EXPECT_EQ(std::string(account->SendTrustedCert), thumbprint);
+            EXPECT_EQ(stored(), thumbprint);
+        }
+    }
+
+    // Pinned: sent again without a question about the certificate.
+    recorder.Answer(IDYES);
+    PostMessageA(window, WM_COMMAND, IDC_COMPOSE_SEND, 0);
+    EXPECT_TRUE(PumpUntil([&] { return recorder.Messages().size() == 4; }, 60000));
+    EXPECT_EQ(recorder.Messages().back().text, kSent);
+    EXPECT_EQ(MailFixtureArrived(servers, to, subject).size(), 2u);
     EXPECT_TRUE(composer->Close());
 }
 

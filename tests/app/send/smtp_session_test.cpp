@@ -2,9 +2,10 @@
 // replies, what the client is expected to send, and the outcome. These are
 // the reply shapes no real server gives on demand: AUTH on the last line
 // only, "250" without a blank, refusals of single recipients and of DATA,
-// endless and missing replies.
+// endless and missing replies, STARTTLS not offered or refused.
 #include <winsock2.h>  // before windows.h, which the program's headers include
 
+#include "app/engine/mail_records.h"
 #include "app/engine/net_connection.h"
 #include "app/send/send_job.h"
 #include "app/send/smtp_session.h"
@@ -270,6 +271,29 @@ std::vector<SessionCase> Cases()
          [](SendJob* job) { SetJobText(&job->to, "you@x.org\r\nRCPT TO:<more@x.org>"); },
          nullptr, "", -1,
          "An address or a header field holds a line break or another control character; nothing was sent."},
+        // An account that asks for STARTTLS never logs in or sends in the
+        // clear, even where the server offers AUTH there.
+        {"StartTlsNotOfferedSendsNothingAfterEhlo", [](SendJob* job) { job->security = SECURITY_START_TLS; },
+         [](std::vector<PeerStep>& s) {
+             Reply(s, "250-mail.example.org\r\n250-AUTH LOGIN PLAIN\r\n250-STARTTLSX\r\n250 HELP\r\n");
+             s.push_back(Silence());
+         },
+         "EHLO client.example\r\n", -1,
+         "The server does not offer STARTTLS (encryption); neither the login nor the message was sent."},
+        {"StartTlsRefusedSendsNothingAfterIt",
+         [](SendJob* job) {
+             job->security = SECURITY_START_TLS;
+             SetJobText(&job->login, nullptr);
+         },
+         [](std::vector<PeerStep>& s) {
+             Reply(s, "250-mail.example.org\r\n250-AUTH LOGIN\r\n250 STARTTLS\r\n");
+             Reply(s, "454 4.7.0 TLS not available due to temporary reason\r\n");
+             s.push_back(Silence());
+         },
+         "EHLO client.example\r\nSTARTTLS\r\n", -1,
+         "The server refused STARTTLS (encryption); neither the login nor the message was sent."},
+        {"AnUnknownSecurityConnectsNowhere", [](SendJob* job) { job->security = SECURITY_TLS + 1; }, nullptr, "",
+         -1, "The account's security setting is unknown; nothing was sent."},
         {"AHeloNameWithAControlCharacterSendsNothing",
          [](SendJob* job) { SetJobText(&job->heloName, "client\x01"); }, nullptr, "", -1,
          "An address or a header field holds a line break or another control character; nothing was sent."},

@@ -1,7 +1,7 @@
-// The SMTP client's text rules: which methods an EHLO reply offers, which
-// replies are positive and what a refusal says, the recipient tokens, what
-// may go into a command or header line, the Date header, and the DATA
-// writer's dot-stuffing however the text is cut into writes.
+// The SMTP client's text rules: which methods and extensions an EHLO reply
+// offers, which replies are positive and what a refusal says, the recipient
+// tokens, what may go into a command or header line, the Date header, and
+// the DATA writer's dot-stuffing however the text is cut into writes.
 #include "app/send/smtp_text.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,36 @@ TEST(SmtpText, AuthMethodsAreTakenFromContinuationLinesOnly)
     for (const Case& c : cases)
         EXPECT_EQ(ParseAuthMethods(c.reply), c.methods) << c.reply;
     EXPECT_EQ(ParseAuthMethods(nullptr), 0u);
+}
+
+// STARTTLS counts only as an extension's keyword: on a line after the one
+// that names the server, whole, in any letter case, on a continuation line
+// or the last one. A server named so, a longer keyword, the word among an
+// extension's parameters, or a line too short for a code that the next line
+// would complete do not offer it.
+TEST(SmtpText, AnEhloReplyOffersAnExtensionByItsKeyword)
+{
+    struct Case {
+        const char* reply;
+        bool offered;
+    } cases[] = {
+        {"250-mail.example.org\r\n250-PIPELINING\r\n250-STARTTLS\r\n250 HELP\r\n", true},
+        {"250-mail.example.org\r\n250 starttls\r\n", true},
+        {"250-mail.example.org\r\n250-StartTLS now\r\n250 OK\r\n", true},
+        {"250-mail.example.org\n250 STARTTLS", true},
+        {"250-mail.example.org\r\n250 HELP\r\n", false},
+        {"250 STARTTLS\r\n", false},
+        {"250-mail.example.org\r\n250-STARTTLSX\r\n250 HELP\r\n", false},
+        {"250-mail.example.org\r\n250-X-STARTTLS\r\n250 HELP\r\n", false},
+        {"250-mail.example.org\r\n250-AUTH STARTTLS\r\n250 HELP\r\n", false},
+        {"250-mail.example.org\r\n250-START\r\n250 HELP\r\n", false},
+        {"250-mail.example.org\r\n250STARTTLS\r\n", false},
+        {"250-mail.example.org\r\n.\r\n-STARTTLS\r\n", false},  // a short line's code does not run on
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EhloOffers(c.reply, "STARTTLS"), c.offered) << c.reply;
+    EXPECT_FALSE(EhloOffers(nullptr, "STARTTLS"));
 }
 
 TEST(SmtpText, PositiveRepliesAndTheWordsOfARefusal)
