@@ -10,6 +10,7 @@
 // a substitute character for the colon, so they are matched by prefix).
 #include "support/mail_fixture.h"
 
+#include "common/mime_codecs.h"
 #include "common/sha256.h"
 
 #include <windows.h>
@@ -121,6 +122,35 @@ std::wstring Wide(const std::string& text)
     return std::wstring(text.begin(), text.end());  // paths and names here are ASCII
 }
 
+// The KEY=VALUE lines of %PW_FIXTURE_DIR%\servers.env, in their order. False,
+// with the reason in *error, when the file is not there.
+bool ReadServersEnv(std::vector<std::pair<std::string, std::string>>* values, std::string* error)
+{
+    char dir[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("PW_FIXTURE_DIR", dir, sizeof dir);
+    if (length == 0 || length >= sizeof dir) {
+        *error = "PW_FIXTURE_DIR is not set (run the test through ctest, which starts the servers)";
+        return false;
+    }
+    std::string envFile = MailFixtureWindowsPath(dir) + "\\servers.env";
+    std::string text;
+    if (!ReadWholeFile(envFile, &text)) {
+        *error = "the test servers are not running: no " + envFile;
+        return false;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values->emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return true;
+}
+
 // The sending servers' lines of servers.env.
 void LoadSendingServers(MailServers* servers, const std::string& key, const std::string& value)
 {
@@ -148,31 +178,11 @@ std::string MailFixtureWindowsPath(const std::string& unixPath)
 
 bool MailFixtureLoad(MailServers* servers, std::string* error)
 {
-    char dir[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("PW_FIXTURE_DIR", dir, sizeof dir);
-    if (length == 0 || length >= sizeof dir) {
-        *error = "PW_FIXTURE_DIR is not set (run the test through ctest, which starts the servers)";
+    std::vector<std::pair<std::string, std::string>> values;
+    if (!ReadServersEnv(&values, error))
         return false;
-    }
-    std::string envFile = MailFixtureWindowsPath(dir) + "\\servers.env";
-    std::string text;
-    if (!ReadWholeFile(envFile, &text)) {
-        *error = "the test servers are not running: no " + envFile;
-        return false;
-    }
     *servers = MailServers();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        std::string key = line.substr(0, equals);
-        std::string value = line.substr(equals + 1);
+    for (const auto& [key, value] : values) {
         if (key == "POP3_HOST")
             servers->pop3Host = value;
         else if (key == "POP3_PORT")
@@ -191,7 +201,7 @@ bool MailFixtureLoad(MailServers* servers, std::string* error)
     }
     if (servers->pop3Port == 0 || servers->socksPort == 0 || servers->usersFile.empty() ||
         servers->mailRoot.empty()) {
-        *error = "incomplete " + envFile;
+        *error = "incomplete servers.env in %PW_FIXTURE_DIR%";
         return false;
     }
     return true;
@@ -337,37 +347,6 @@ std::vector<std::string> MailFixtureArrived(const MailServers& servers, const st
     return found;
 }
 
-// The values of servers.env by key, as the TLS servers' loader reads them.
-namespace {
-
-bool ReadServersEnv(std::vector<std::pair<std::string, std::string>>* values, std::string* error)
-{
-    char dir[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("PW_FIXTURE_DIR", dir, sizeof dir);
-    if (length == 0 || length >= sizeof dir) {
-        *error = "PW_FIXTURE_DIR is not set (run the test through ctest, which starts the servers)";
-        return false;
-    }
-    std::string envFile = MailFixtureWindowsPath(dir) + "\\servers.env";
-    std::string text;
-    if (!ReadWholeFile(envFile, &text)) {
-        *error = "the test servers are not running: no " + envFile;
-        return false;
-    }
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values->emplace_back(line.substr(0, equals), line.substr(equals + 1));
-    }
-    return true;
-}
-
-} // namespace
 
 bool MailFixtureLoadTls(MailTlsServers* servers, std::string* error)
 {
@@ -433,35 +412,16 @@ std::string MailFixtureTlsThumbprint(const MailTlsServers& servers, const std::s
     size_t end = pem.find("-----END CERTIFICATE-----");
     if (begin == std::string::npos || end == std::string::npos)
         return "";
-    std::string der;
-    uint32_t bits = 0;
-    int count = 0;
-    for (size_t i = begin + strlen("-----BEGIN CERTIFICATE-----"); i < end; ++i) {
-        const char c = pem[i];
-        const int value = c >= 'A' && c <= 'Z'   ? c - 'A'
-                          : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                          : c >= '0' && c <= '9' ? c - '0' + 52
-                          : c == '+'             ? 62
-                          : c == '/'             ? 63
-                                                 : -1;
-        if (value < 0)
-            continue;
-        bits = bits << 6 | uint32_t(value);
-        if (++count % 4 == 0) {
-            der += char(bits >> 16);
-            der += char(bits >> 8);
-            der += char(bits);
-            bits = 0;
-        }
-    }
-    if (count % 4 == 3) {
-        der += char(bits >> 10);
-        der += char(bits >> 2);
-    } else if (count % 4 == 2) {
-        der += char(bits >> 4);
+    const size_t from = begin + strlen("-----BEGIN CERTIFICATE-----");
+    unsigned char* der = nullptr;
+    const long size = Base64Decode(pem.c_str() + from, ptrdiff_t(end - from), &der);
+    if (size <= 0) {
+        free(der);
+        return "";
     }
     uint8_t digest[32];
-    Sha256(der.data(), der.size(), digest);
+    Sha256(der, size_t(size), digest);
+    free(der);
     char hex[65];
     Sha256ToHex(digest, hex);
     return hex;

@@ -137,14 +137,11 @@ std::string Decoded(const std::string& base64)
     return result;
 }
 
-// The message as it arrived for user with the subject, or "".
+// The first message that arrived for user with the subject, or "".
 std::string Arrived(const MailServers& servers, const std::string& user, const std::string& subject)
 {
-    for (const std::string& message : MailFixtureMessages(servers, user)) {
-        if (HeaderBlock(message).find("\r\nSubject: " + subject + "\r\n") != std::string::npos)
-            return message;
-    }
-    return "";
+    const std::vector<std::string> found = MailFixtureArrived(servers, user, subject);
+    return found.empty() ? "" : found.front();
 }
 
 struct SmtpServerTest : ::testing::Test {
