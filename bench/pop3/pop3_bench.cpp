@@ -8,8 +8,9 @@
 //   (c) a check of the mailbox of (a) with every 20th entry marked for
 //       deletion, against a minimal client that sends DELE for as many
 //       messages after UIDL. Each run of either side first puts as many
-//       messages back on the server and logs in once, untimed (the session
-//       learns them in that check before its entries are marked).
+//       messages back on the server and runs the session's check once,
+//       untimed (the session learns them in that check before its entries
+//       are marked), so that both start on a server in the same state.
 // The minimal client reads each reply whole and parses nothing, and like the
 // session it sends QUIT without waiting for its reply, so a ratio near 1
 // means the session adds nothing that grows faster than the traffic.
@@ -352,9 +353,11 @@ int main(int argc, char** argv)
                      return Timed(ms, [&] { return EngineCheck(known); });
                  },
                  [&](double* ms) {
-                     // An untimed login lets the server take in the messages
-                     // put back, as the session's untimed check does.
-                     return PutMessages(knownUser, kDeletes) && MinimalCheck(knownUser, password, false) &&
+                     // The same untimed check as the session's side: the
+                     // server learns the messages put back in the same way
+                     // (TOP and LIST for each) and has the same work after
+                     // it, which may still run while the timed check starts.
+                     return PutMessages(knownUser, kDeletes) && EngineCheck(known) &&
                             Timed(ms, [&] { return MinimalCheck(knownUser, password, false, kDeleteEvery, kDeletes); });
                  },
                  &deleting);
