@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -43,6 +44,11 @@ constexpr int kServerPort = 11911;
 constexpr int kFontSample = 1702;
 constexpr int kStartOnLogon = 1104;
 constexpr int kNotificationMessage = 1201;
+constexpr int kNoDialUp = 1204;
+constexpr int kAutoDial = 1206;
+constexpr int kSocks5 = 1208;
+constexpr int kProxy = 1776;
+constexpr int kProxyPort = 1762;
 // The certificate prompt's controls.
 constexpr int kCertificateReason = 11783;
 constexpr int kCertificateAccount = 11781;
@@ -209,6 +215,78 @@ TEST_F(PigeonwatchRun, ANewUserAddsAnAccountInTheSettingsAndTheProgramChecksIt)
     EXPECT_NE(saved.find("\"ChkPswd\"=hex:" + Scrambled("Pw-77")), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Pw-77"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"ChkTime\"=dword:00000001"), std::string::npos) << saved;
+}
+
+// The Connection page, opened from the tray's "&Settings...": "Auto dial"
+// without an entry (Wine's remote access library has none) is refused, and
+// the dialog shows that page; the SOCKS 5 proxy set there then carries the
+// next check through the Dante proxy and is kept in the profile.
+TEST_F(PigeonwatchRun, TheConnectionPageRefusesAutoDialWithoutAnEntryAndItsProxyCarriesTheCheck)
+{
+    const std::string user = MailFixtureNewUser(servers, "proxied", "pw3");
+    ASSERT_FALSE(user.empty());
+    ASSERT_FALSE(MailFixturePutMessage(servers, user, Message(1)).empty());
+
+    ProgramRun run("proxy", ProgramPath());
+    run.WriteProfile(ProfileText("", {{"Work", servers.pop3Port, user, "pw3"}}));
+    run.StartFirst();
+    HWND main = WaitForWindow("Pigeonwatch", "Pigeonwatch", 20000);
+    ASSERT_NE(main, nullptr) << run.Trace();
+    ASSERT_TRUE(run.WaitTrace("started", 20000)) << run.Trace();
+
+    PostMessageA(main, WM_COMMAND, 0, WM_RBUTTONDOWN);
+    ASSERT_NE(WaitForVisibleWindow("#32768", nullptr, 10000), nullptr) << run.Trace();
+    PostMessageA(main, WM_KEYDOWN, 'S', 0);
+    HWND settings = WaitForVisibleWindow("#32770", "Settings: test", 20000);
+    ASSERT_NE(settings, nullptr) << run.Trace();
+    HWND connection = FindChildDialog(settings, kAutoDial);
+    HWND tabs = FindWindowExA(settings, nullptr, "SysTabControl32", nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(connection));
+
+    // "Auto dial" chosen (the page is not shown yet), then "&OK".
+    SendMessageA(GetDlgItem(connection, kNoDialUp), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(GetDlgItem(connection, kAutoDial), BM_SETCHECK, BST_CHECKED, 0);
+    PostMessageA(connection, WM_COMMAND, MAKEWPARAM(kAutoDial, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(connection, kAutoDial)));
+    PostMessageA(settings, WM_COMMAND, kSettingsOk, 0);
+    HWND refusal = WaitForVisibleWindow("#32770", "Pigeonwatch", 10000);
+    ASSERT_NE(refusal, nullptr) << run.Trace();
+    EXPECT_EQ(ItemText(refusal, 0xFFFF), "Not valid Dial-UP entry");
+    PostMessageA(refusal, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(connection) != FALSE; }, 10000));
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(settings));
+
+    Press(connection, kNoDialUp);
+    Press(connection, kSocks5);
+    SetText(connection, kProxy, "127.0.0.1");
+    SetText(connection, kProxyPort, std::to_string(servers.socksPort).c_str());
+    PostMessageA(settings, WM_COMMAND, kSettingsOk, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(settings); }, 10000)) << run.Trace();
+
+    const std::string before = MailFixtureLogLines(servers.socksLogFile, "");
+    PostMessageA(main, WM_COMMAND, 0, WM_RBUTTONDOWN);
+    ASSERT_NE(WaitForVisibleWindow("#32768", nullptr, 10000), nullptr) << run.Trace();
+    PostMessageA(main, WM_KEYDOWN, 'C', 0);
+    PostMessageA(main, WM_KEYDOWN, 'I', 0);
+    EXPECT_TRUE(run.WaitTrace("check run ends: 1 new", 30000)) << run.Trace();
+    EXPECT_NE(run.Trace().find("account Work: No errors"), std::string::npos) << run.Trace();
+    const std::string after = MailFixtureLogLines(servers.socksLogFile, "");
+    ASSERT_GT(after.size(), before.size());
+    const std::string added = after.substr(before.size());
+    EXPECT_NE(added.find("pass(2): tcp/connect"), std::string::npos) << added;
+    EXPECT_NE(added.find(" 127.0.0.1." + std::to_string(servers.pop3Port)), std::string::npos) << added;
+
+    Quit(main);
+    EXPECT_EQ(run.WaitExit(20000), 0u) << run.Trace();
+    const std::string saved = ReadWholeFile(run.profile);
+    char param[64];
+    snprintf(param, sizeof param, "\"ProxySocksParam\"=dword:%08x", 0x05000000u | servers.socksPort);
+    EXPECT_NE(saved.find(param), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"ProxySocksServer\"=\"127.0.0.1\""), std::string::npos) << saved;
 }
 
 // UM_QUIT (the installer's and the uninstall's request) ends the program
