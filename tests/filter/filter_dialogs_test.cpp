@@ -68,15 +68,8 @@ std::vector<std::string> Rows(HWND editor)
     const int count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row) {
         std::string line;
-        for (int column = 0; column < 4; ++column) {
-            char text[256] = "";
-            LVITEMA item = {};
-            item.iSubItem = column;
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(row), reinterpret_cast<LPARAM>(&item));
-            line += (column ? "|" : "") + std::string(text);
-        }
+        for (int column = 0; column < 4; ++column)
+            line += (column ? "|" : "") + ListViewText(list, row, column);
         rows.push_back(line);
     }
     return rows;

@@ -181,6 +181,34 @@ std::vector<std::string> ListBoxTexts(HWND dialog, int id)
     return texts;
 }
 
+std::string ListViewText(HWND list, int row, int column)
+{
+    char text[1024] = "";
+    ListView_GetItemText(list, row, column, text, sizeof text);
+    return text;
+}
+
+std::vector<std::string> ListViewColumn(HWND list, int column)
+{
+    std::vector<std::string> texts;
+    const int count = ListView_GetItemCount(list);
+    for (int row = 0; row < count; ++row)
+        texts.push_back(ListViewText(list, row, column));
+    return texts;
+}
+
+std::string TreeItemText(HWND tree, HTREEITEM item)
+{
+    char text[1024] = "";
+    TVITEMA data{};
+    data.mask = TVIF_TEXT;
+    data.hItem = item;
+    data.pszText = text;
+    data.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+    return text;
+}
+
 std::vector<std::string> ComboBoxTexts(HWND dialog, int id)
 {
     HWND combo = GetDlgItem(dialog, id);

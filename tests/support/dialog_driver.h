@@ -6,6 +6,7 @@
 #include "support/test_files.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -56,6 +57,11 @@ HWND FileDialogNameField(HWND fileDialog);
 std::vector<std::string> ListBoxTexts(HWND dialog, int id);
 // The texts of a combo box's entries, in list order.
 std::vector<std::string> ComboBoxTexts(HWND dialog, int id);
+// The text of a list view's cell, and the texts of one column in row order.
+std::string ListViewText(HWND list, int row, int column = 0);
+std::vector<std::string> ListViewColumn(HWND list, int column = 0);
+// The text of a tree view's item.
+std::string TreeItemText(HWND tree, HTREEITEM item);
 // Chooses the combo box's entry that begins with text, and tells its dialog
 // as a choice by the user does (CBN_SELCHANGE).
 void ChooseComboBoxText(HWND dialog, int id, const char* text);

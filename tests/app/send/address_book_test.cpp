@@ -24,28 +24,16 @@ namespace {
 
 const int kFieldIds[3] = {IDC_COMPOSE_TO, IDC_COMPOSE_CC, IDC_COMPOSE_BCC};
 
-std::string TreeText(HWND tree, HTREEITEM item)
-{
-    char buffer[256] = "";
-    TVITEMA data{};
-    data.mask = TVIF_TEXT;
-    data.hItem = item;
-    data.pszText = buffer;
-    data.cchTextMax = sizeof buffer;
-    TreeView_GetItem(tree, &data);
-    return buffer;
-}
-
 // The tree as "contact: address address" lines, in tree order.
 std::vector<std::string> TreeLines(HWND tree)
 {
     std::vector<std::string> lines;
     for (HTREEITEM contact = TreeView_GetRoot(tree); contact != nullptr;
          contact = TreeView_GetNextSibling(tree, contact)) {
-        std::string line = TreeText(tree, contact) + ":";
+        std::string line = TreeItemText(tree, contact) + ":";
         for (HTREEITEM address = TreeView_GetChild(tree, contact); address != nullptr;
              address = TreeView_GetNextSibling(tree, address))
-            line += " " + TreeText(tree, address);
+            line += " " + TreeItemText(tree, address);
         lines.push_back(line);
     }
     return lines;
@@ -54,21 +42,10 @@ std::vector<std::string> TreeLines(HWND tree)
 HTREEITEM FindNode(HWND tree, HTREEITEM first, const std::string& wanted)
 {
     for (HTREEITEM item = first; item != nullptr; item = TreeView_GetNextSibling(tree, item)) {
-        if (TreeText(tree, item) == wanted)
+        if (TreeItemText(tree, item) == wanted)
             return item;
     }
     return nullptr;
-}
-
-std::vector<std::string> ListRows(HWND list)
-{
-    std::vector<std::string> rows;
-    for (int i = 0; i < ListView_GetItemCount(list); ++i) {
-        char text[512] = "";
-        ListView_GetItemText(list, i, 0, text, sizeof text);
-        rows.push_back(text);
-    }
-    return rows;
 }
 
 using Rows = std::vector<std::string>;
@@ -119,7 +96,7 @@ protected:
         ASSERT_NE(picker, nullptr);
         tree = GetDlgItem(picker, IDC_ABOOK_TREE);
     }
-    Rows List(int id) const { return ListRows(GetDlgItem(picker, id)); }
+    Rows List(int id) const { return ListViewColumn(GetDlgItem(picker, id)); }
     void Choose(const std::string& contact, const std::string& address = "")
     {
         HTREEITEM node = FindNode(tree, TreeView_GetRoot(tree), contact);

@@ -78,14 +78,7 @@ MimeMessage* Parse(const std::string& text)
 // The rows of the attachment list.
 Texts AttachmentRows(HWND window)
 {
-    HWND list = GetDlgItem(window, IDC_COMPOSE_ATTACHMENTS);
-    Texts rows;
-    for (int i = 0; i < ListView_GetItemCount(list); ++i) {
-        char text[MAX_PATH] = "";
-        ListView_GetItemText(list, i, 0, text, sizeof text);
-        rows.push_back(text);
-    }
-    return rows;
+    return ListViewColumn(GetDlgItem(window, IDC_COMPOSE_ATTACHMENTS));
 }
 
 RECT ClientRectOf(HWND window, int id)

@@ -234,9 +234,7 @@ TEST_F(PreviewWindowTest, AnAttachmentIsSavedByteForByte)
     HWND list = GetDlgItem(window, IDC_PREVIEW_ATTACHMENTS);
     EXPECT_TRUE(IsWindowVisible(list));
     ASSERT_EQ(ListView_GetItemCount(list), 1);
-    char name[64] = "";
-    ListView_GetItemText(list, 0, 0, name, sizeof name);
-    EXPECT_STREQ(name, "table.bin");
+    EXPECT_EQ(ListViewText(list, 0), "table.bin");
 
     // A double click on the row asks for a name in the save dialog.
     ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

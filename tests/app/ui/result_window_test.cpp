@@ -171,19 +171,8 @@ protected:
     }
 
     int Rows() const { return ListView_GetItemCount(list); }
-    std::string Cell(int row, int column) const
-    {
-        char text[300] = "";
-        ListView_GetItemText(list, row, column, text, sizeof text);
-        return text;
-    }
-    std::vector<std::string> Column(int column) const
-    {
-        std::vector<std::string> texts;
-        for (int row = 0; row < Rows(); ++row)
-            texts.push_back(Cell(row, column));
-        return texts;
-    }
+    std::string Cell(int row, int column) const { return ListViewText(list, row, column); }
+    std::vector<std::string> Column(int column) const { return ListViewColumn(list, column); }
     int Image(int row) const
     {
         LVITEMA item{};

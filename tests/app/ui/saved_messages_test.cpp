@@ -86,17 +86,7 @@ protected:
             texts.push_back(ItemText(item));
         return texts;
     }
-    std::string ItemText(HTREEITEM item) const
-    {
-        char text[MAX_PATH + 32] = "";
-        TVITEMA data{};
-        data.mask = TVIF_TEXT;
-        data.hItem = item;
-        data.pszText = text;
-        data.cchTextMax = sizeof text;
-        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
-        return text;
-    }
+    std::string ItemText(HTREEITEM item) const { return TreeItemText(tree, item); }
     HTREEITEM FindItem(const std::string& prefix) const
     {
         HTREEITEM top = TreeView_GetRoot(tree);
@@ -117,12 +107,7 @@ protected:
         list = GetDlgItem(messages, IDC_SAVED_LIST);
         return messages;
     }
-    std::string Cell(int row, int column) const
-    {
-        char text[300] = "";
-        ListView_GetItemText(list, row, column, text, sizeof text);
-        return text;
-    }
+    std::string Cell(int row, int column) const { return ListViewText(list, row, column); }
     int Rows() const { return ListView_GetItemCount(list); }
     int RowOf(const std::string& subject) const
     {

@@ -89,22 +89,6 @@ bool KeyExists(const std::string& account)
     return true;
 }
 
-// The rows of a list view of another thread, in order.
-std::vector<std::string> Rows(HWND list)
-{
-    std::vector<std::string> rows;
-    const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[256] = "";
-        LVITEMA item{};
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 int SelectedRow(HWND list)
 {
     return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
@@ -210,7 +194,7 @@ TEST_F(SettingsDialogTest, ADuplicateNameRefusesTheRowChangeAndIsRememberedForTw
     OpenDialog dialog;
     ASSERT_NE(dialog.accounts, nullptr);
     HWND list = dialog.List();
-    ASSERT_EQ(Rows(list), (std::vector<std::string>{"Home", "Work"}));
+    ASSERT_EQ(ListViewColumn(list), (std::vector<std::string>{"Home", "Work"}));
     EXPECT_EQ(GetText(dialog.accounts, IDC_ACC_NAME), "Home");
 
     SetText(dialog.accounts, IDC_ACC_NAME, "WORK");
@@ -268,7 +252,7 @@ TEST_F(SettingsDialogTest, CopyKeepsEverythingButTheName)
     SetText(dialog.accounts, IDC_ACC_NAME, "  Home copy\t");
     Click(dialog.accounts, IDC_ACC_SAVE);
     EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(Rows(dialog.List()), (std::vector<std::string>{"Home", "Home copy"}));
+    EXPECT_EQ(ListViewColumn(dialog.List()), (std::vector<std::string>{"Home", "Home copy"}));
     EXPECT_EQ(SelectedRow(dialog.List()), 1);
     ASSERT_TRUE(dialog.End(IDCANCEL));  // the saved copy stays
 
@@ -347,12 +331,12 @@ TEST_F(SettingsDialogTest, AnIncludedAccountNeedsASchedule)
     Click(dialog.accounts, IDC_ACC_SAVE);
     EXPECT_EQ(Texts(messages.Messages()), (std::vector<std::string>{"Error: No Schedule!"}));
     EXPECT_EQ(AccountCount(), 0u);
-    EXPECT_TRUE(Rows(dialog.List()).empty());
+    EXPECT_TRUE(ListViewColumn(dialog.List()).empty());
 
     Press(dialog.accounts, IDC_ACC_CHECK_IT);
     Click(dialog.accounts, IDC_ACC_SAVE);
     EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(Rows(dialog.List()), (std::vector<std::string>{"Home"}));
+    EXPECT_EQ(ListViewColumn(dialog.List()), (std::vector<std::string>{"Home"}));
     EXPECT_EQ(StoredNumber("Home", "UseSchedule"), 1);
     EXPECT_EQ(StoredNumber("Home", "CheckIt"), 0);
     ASSERT_TRUE(dialog.End(IDCANCEL));
@@ -842,7 +826,7 @@ TEST_F(SettingsDialogTest, AnUninstallThatWentAheadEndsTheDialogWithoutRebuildin
         Click(dialog.frame, IDC_SETTINGS_UNINSTALL);
         dialog.FindPages();
         ASSERT_NE(dialog.accounts, nullptr);
-        EXPECT_EQ(Rows(dialog.List()), (std::vector<std::string>{"Home"}));
+        EXPECT_EQ(ListViewColumn(dialog.List()), (std::vector<std::string>{"Home"}));
         ASSERT_TRUE(dialog.End(IDCANCEL));
     }
     EXPECT_EQ(g_rebuilds, 1);
